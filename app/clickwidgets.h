@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace verdanth::app {
+
+// A label that reports a left click (press and release over it), for the banner and the
+// link labels.
+class ClickLabel : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ClickLabel)
+
+public:
+    explicit ClickLabel(QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// An edit box that reports clicks and double-clicks, including those that only place the caret.
+class ClickLineEdit : public QLineEdit
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ClickLineEdit)
+
+public:
+    explicit ClickLineEdit(QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+} // namespace verdanth::app

@@ -1,0 +1,49 @@
+#include "shell.h"
+
+#include "texts.h"
+
+#include <QFont>
+#include <QMessageBox>
+
+namespace verdanth::app {
+
+QString applicationTitle()
+{
+    return QStringLiteral("Verdanth查询 V1.0");
+}
+
+void setupFonts()
+{
+    const QStringList song{QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")};
+    for (const QString &name : {QStringLiteral("宋体"), QStringLiteral("SimSun")}) {
+        if (QFont::substitutes(name) != song) {
+            QFont::removeSubstitutions(name);
+            QFont::insertSubstitutions(name, song);
+        }
+    }
+}
+
+namespace {
+
+void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+void showMessage(QWidget *parent, const QString &text)
+{
+    showBox(parent, QMessageBox::NoIcon, text);
+}
+
+void showFailure(QWidget *parent, const QString &message)
+{
+    showBox(parent, QMessageBox::Critical, lookup::failureText(message));
+}
+
+} // namespace verdanth::app

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+
+namespace verdanth::data {
+
+// The connection to the working copy. It opens read-only: the copy is thrown away at exit, so
+// a change written into it would be lost without a word.
+class Connection : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Connection)
+
+public:
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    void setDatabaseFile(const QString &path);
+    QString databaseFile() const;
+
+    // Opens on first use; raises verdanth::Error with the driver's message.
+    void ensureOpen();
+    bool isOpen() const;
+    // Closes every data set on this connection first.
+    void close();
+
+    QSqlDatabase database() const;
+
+Q_SIGNALS:
+    void aboutToClose();
+
+private:
+    QString m_name;
+};
+
+} // namespace verdanth::data

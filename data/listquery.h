@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVector>
+
+#include <utility>
+#include <vector>
+
+namespace verdanth::data {
+
+class Connection;
+
+// The one data set behind the list grid. An open brings the whole result into memory, so the
+// record count is exact and moving never touches the database. It is also the grid's model:
+// one column per result field, titled with the field's name.
+class ListQuery : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ListQuery)
+
+public:
+    explicit ListQuery(Connection &connection, QObject *parent = nullptr);
+
+    // Closes the data set and replaces its statement; bound values are dropped.
+    void replaceStatement(const QString &statement);
+    QString statement() const { return m_statement; }
+    // `placeholder` without its colon; ASCII only, as the SQLite driver requires.
+    void bindValue(const QString &placeholder, const QString &value);
+
+    // Runs the statement; the current record is the first row. Raises verdanth::Error.
+    void open();
+    void close();
+    bool isOpen() const { return m_open; }
+
+    // These raise verdanth::Error on a closed data set.
+    int recordCount() const;
+    bool eof() const;
+    // Field `field` of the current record; a null, or no current record, reads as empty.
+    QString fieldText(int field) const;
+    // Moves by +1 or -1 and stops at the first or last row without failure.
+    void moveBy(int delta);
+
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    QStringList fieldNames() const { return m_fields; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+
+private:
+    void requireOpen() const;
+    const QString &cell(int row, int field) const
+    {
+        return m_cells[static_cast<size_t>(row) * m_fields.size() + field];
+    }
+
+    Connection &m_connection;
+    QString m_statement;
+    std::vector<std::pair<QString, QString>> m_bindings;
+    QStringList m_fields;
+    std::vector<QString> m_cells;
+    int m_rows = 0;
+    int m_current = -1;
+    bool m_open = false;
+};
+
+} // namespace verdanth::data

@@ -1,0 +1,106 @@
+#include "res.h"
+
+#include "error.h"
+
+#include <QFile>
+#include <QResource>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace verdanth::data {
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+void ExtractRes(const QString &name, const QString &type, const QString &fileName)
+{
+    // Resource type names match regardless of case; they are stored upper-case.
+    const QResource resource(QStringLiteral(":/") + type.toUpper() + QLatin1Char('/') + name);
+    if (!resource.isValid()) {
+        throw Error(QStringLiteral("找不到资源 %1/%2").arg(type, name));
+    }
+    QByteArray inflated;
+    const char *bytes = reinterpret_cast<const char *>(resource.data());
+    qint64 size = resource.size();
+    if (resource.compressionAlgorithm() != QResource::NoCompression) {
+        inflated = resource.uncompressedData();
+        bytes = inflated.constData();
+        size = inflated.size();
+    }
+
+    const QByteArray path = QFile::encodeName(fileName);
+    // O_NOFOLLOW: a link planted at the path is refused, never written through.
+    // O_NONBLOCK: a FIFO planted there must not hang the start-up; it is refused below.
+    Descriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                         S_IRUSR | S_IWUSR));
+    if (fd.get() < 0) {
+        throw Error(QStringLiteral("无法创建文件“%1”：%2").arg(fileName, systemError(errno)));
+    }
+    struct stat info = {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw Error(QStringLiteral("无法创建文件“%1”：不是普通文件").arg(fileName));
+    }
+
+    const auto fail = [&](int error) {
+        ::close(fd.release());
+        ::unlink(path.constData());
+        return Error(QStringLiteral("无法写入文件“%1”：%2").arg(fileName, systemError(error)));
+    };
+    // Other processes of this user keep out while the copy is written; a file that existed
+    // with wider permissions is narrowed to its owner.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) {
+        throw fail(errno);
+    }
+    qint64 written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd.get(), bytes + written, static_cast<size_t>(size - written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            throw fail(n < 0 ? errno : ENOSPC);
+        }
+        written += n;
+    }
+    if (::close(fd.release()) != 0) {
+        throw fail(errno);
+    }
+}
+
+} // namespace verdanth::data

@@ -1,0 +1,14 @@
+#include "links.h"
+
+#include "texts.h"
+
+#include <QDesktopServices>
+
+namespace verdanth::lookup {
+
+void openSite(const QString &baseAddress, const QString &version)
+{
+    QDesktopServices::openUrl(linkAddress(baseAddress, version));
+}
+
+} // namespace verdanth::lookup

@@ -1,0 +1,53 @@
+#include "lister.h"
+
+#include "listquery.h"
+#include "texts.h"
+
+#include <QLabel>
+#include <QTableView>
+
+namespace verdanth::lookup {
+
+Lister::Lister(data::ListQuery &query, QTableView &grid, QLabel &statusLine, Inform inform)
+    : m_query(query), m_grid(grid), m_statusLine(statusLine), m_inform(std::move(inform))
+{}
+
+void Lister::setupColumns()
+{
+    m_grid.setColumnHidden(0, true);
+    m_grid.setColumnHidden(2, true);
+    m_grid.setColumnWidth(1, 300);
+    // Keep the cursor on the visible column, or the arrow keys start from a hidden one.
+    const QModelIndex current = m_grid.currentIndex();
+    if (current.isValid() && m_grid.isColumnHidden(current.column())) {
+        m_grid.setCurrentIndex(current.sibling(current.row(), 1));
+    }
+}
+
+void Lister::list()
+{
+    m_query.replaceStatement(listStatement());
+    m_query.open();
+    setupColumns();
+    m_statusLine.setText(countStatus(m_query.recordCount()));
+}
+
+void Lister::search(const QString &keyword)
+{
+    if (keyword.isEmpty()) {
+        m_inform(QStringLiteral("请输入搜索关键词！"));
+        return;
+    }
+    m_query.replaceStatement(searchStatement());
+    m_query.bindValue(searchPlaceholder(), searchPattern(keyword));
+    m_query.open();
+    m_statusLine.setText(searchStatus(keyword, m_query.recordCount()));
+    if (m_query.eof()) {
+        m_inform(QStringLiteral("对不起没有找到相关信息！请重新输入关键词"));
+        m_query.replaceStatement(wholeTableStatement());
+        m_query.open();
+    }
+    setupColumns();
+}
+
+} // namespace verdanth::lookup

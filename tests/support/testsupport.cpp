@@ -1,0 +1,104 @@
+#include "testsupport.h"
+
+#include "collection.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace verdanth::test {
+
+PrivateRuntimeDir::PrivateRuntimeDir()
+    : m_previous(qgetenv("XDG_RUNTIME_DIR")), m_hadPrevious(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+{
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+}
+
+PrivateRuntimeDir::~PrivateRuntimeDir()
+{
+    if (m_hadPrevious) {
+        qputenv("XDG_RUNTIME_DIR", m_previous);
+    } else {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
+BoxCloser::BoxCloser()
+{
+    m_timer.setInterval(5);
+    connect(&m_timer, &QTimer::timeout, this, &BoxCloser::poll);
+    m_timer.start();
+}
+
+QStringList BoxCloser::texts() const
+{
+    QStringList result;
+    for (const ShownBox &box : boxes) {
+        result << box.text;
+    }
+    return result;
+}
+
+void BoxCloser::poll()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) {
+        return;
+    }
+    boxes.push_back({box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
+    if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
+        ok->click();
+    } else {
+        box->reject();
+    }
+}
+
+QByteArray embeddedCollection()
+{
+    data::registerCollection();
+    return readFile(QStringLiteral(":/MDB/_"));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+QVector<Row> referenceRows()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reference.sqlite"));
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly)) {
+            qFatal("cannot write the reference copy");
+        }
+        out.write(embeddedCollection());
+    }
+    QVector<Row> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reference"));
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            qFatal("cannot open the reference copy");
+        }
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("select 编号, 标题, 内容 from data order by 编号"));
+        while (query.next()) {
+            rows.push_back({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
+                            query.value(2).isNull()});
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reference"));
+    return rows;
+}
+
+} // namespace verdanth::test

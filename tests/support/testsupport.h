@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVector>
+
+#include <optional>
+
+namespace verdanth::test {
+
+// Points XDG_RUNTIME_DIR at a private, empty 0700 directory for the lifetime of the object,
+// so every window under test writes its working copy where nothing else does.
+class PrivateRuntimeDir
+{
+public:
+    PrivateRuntimeDir();
+    ~PrivateRuntimeDir();
+    PrivateRuntimeDir(const PrivateRuntimeDir &) = delete;
+    PrivateRuntimeDir &operator=(const PrivateRuntimeDir &) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString workingCopy() const { return m_dir.path() + QStringLiteral("/_.dll"); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+struct ShownBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    int buttons;
+};
+
+// Closes every modal message box as soon as it shows, recording what it said. Closing goes
+// through the box's own OK button, as a user would.
+class BoxCloser : public QObject
+{
+    Q_OBJECT
+
+public:
+    BoxCloser();
+    QVector<ShownBox> boxes;
+    QStringList texts() const;
+
+private:
+    void poll();
+    QTimer m_timer;
+};
+
+// The embedded collection's bytes, as the program would write them.
+QByteArray embeddedCollection();
+
+struct Row
+{
+    int id;
+    QString title;
+    QString content;
+    bool contentNull;
+};
+// Every row of the embedded collection, read from a private copy with no code of the program.
+QVector<Row> referenceRows();
+
+QByteArray readFile(const QString &path);
+
+} // namespace verdanth::test

@@ -1,0 +1,287 @@
+// The window as built from its design: every control where it belongs, saying what it should,
+// in an order the Tab key follows, with no text clipped by the fixed layout.
+#include "Unit1.h"
+#include "testsupport.h"
+#include "texts.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionTab>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+using namespace verdanth;
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void frame();
+    void controls_data();
+    void controls();
+    void categories();
+    void releaseNotes();
+    void tabOrder();
+    void textsFit_data();
+    void textsFit();
+    void exitButtonClosesAndRemovesCopy();
+
+private:
+    std::unique_ptr<test::PrivateRuntimeDir> m_runtime;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void WindowTest::init()
+{
+    m_runtime = std::make_unique<test::PrivateRuntimeDir>();
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void WindowTest::cleanup()
+{
+    m_form.reset();
+    m_runtime.reset();
+}
+
+void WindowTest::frame()
+{
+    QCOMPARE(m_form->size(), QSize(543, 610));
+    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+    const Qt::WindowFlags flags = m_form->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QCOMPARE(QFontInfo(m_form->font()).pixelSize(), 13);
+    QCOMPARE(QFontInfo(m_form->font()).family(), QStringLiteral("AR PL UMing CN"));
+    QCOMPARE(m_form->windowIcon().availableSizes(), (QList<QSize>{QSize(32, 32), QSize(48, 48)}));
+    auto *status = m_form->findChild<QStatusBar *>(QStringLiteral("StatusBar1"));
+    QVERIFY(status);
+    QCOMPARE(status->height(), 23);
+    QCOMPARE(status->geometry().bottom(), 609);
+    QCOMPARE(m_form->findChild<QLabel *>(QStringLiteral("StatusPanel0"))->width(), 300);
+    QCOMPARE(m_form->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->width(), 150);
+    QVERIFY(!m_form->styleSheet().isEmpty());
+    // Opens on the lookup page.
+    QCOMPARE(m_form->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->currentWidget()->objectName(),
+             QStringLiteral("TabSheet1"));
+}
+
+void WindowTest::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parentName");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    const QString home = lookup::hostOf(lookup::homeSite());
+    const QString support = lookup::hostOf(lookup::supportSite());
+    struct Row
+    {
+        const char *name, *parent, *kind;
+        QRect geometry;
+        QString text;
+    };
+    const Row rows[] = {
+        {"Image1", "centralwidget", "QLabel", {0, 0, 543, 130}, {}},
+        {"PageControl1", "centralwidget", "QTabWidget", {0, 130, 543, 424}, {}},
+        {"Label8", "centralwidget", "QLabel", {120, 566, 111, 13}, home},
+        {"Button_Web", "centralwidget", "QPushButton", {272, 558, 75, 25}, QStringLiteral("在线版本")},
+        {"Button_Updata", "centralwidget", "QPushButton", {368, 558, 75, 25}, QStringLiteral("软件升级")},
+        {"Button_Close", "centralwidget", "QPushButton", {464, 558, 75, 25}, QStringLiteral("退出")},
+        {"GroupBox1", "TabSheet1", "QGroupBox", {0, 0, 535, 395}, QString()},
+        {"searchkeyword", "GroupBox1", "QLineEdit", {8, 19, 273, 21}, QStringLiteral("请输入搜索关键词")},
+        {"Button_Search", "GroupBox1", "QPushButton", {292, 16, 75, 25}, QStringLiteral("搜索")},
+        {"Button_Refresh", "GroupBox1", "QPushButton", {372, 16, 75, 25}, QStringLiteral("刷新")},
+        {"Button_Copy", "GroupBox1", "QPushButton", {452, 16, 75, 25}, QStringLiteral("复制")},
+        {"ComboBox_Class", "GroupBox1", "QComboBox", {8, 45, 89, 21}, QStringLiteral("分类查看")},
+        {"DBGrid1", "GroupBox1", "QTableView", {7, 72, 520, 193}, {}},
+        {"Label7",
+         "GroupBox1",
+         "QLabel",
+         {9, 270, 325, 13},
+         QStringLiteral("所有偏方均系根据民间流传的偏方搜集整理，仅供参考。")},
+        {"Memo_Info", "GroupBox1", "QPlainTextEdit", {7, 288, 519, 102}, QString()},
+        {"GroupBox2", "TabSheet2", "QGroupBox", {0, 0, 535, 395}, QString()},
+        {"Label1", "GroupBox2", "QLabel", {40, 56, 195, 13}, QStringLiteral("软件名称：Verdanth查询")},
+        {"Label2", "GroupBox2", "QLabel", {40, 80, 65, 13}, QStringLiteral("软件版本：")},
+        {"Edit_SoftVer", "GroupBox2", "QLineEdit", {106, 76, 121, 21}, QStringLiteral("1.3.20130108")},
+        {"Label3", "GroupBox2", "QLabel", {40, 104, 208, 13}, QStringLiteral("官方网站：官网 ") + home},
+        {"Label4", "GroupBox2", "QLabel", {40, 128, 170, 13}, QStringLiteral("联系方式：info@example.com")},
+        {"Label5", "GroupBox2", "QLabel", {40, 152, 221, 13}, QStringLiteral("技术支持：帮助 ") + support},
+        {"Memo1", "GroupBox2", "QPlainTextEdit", {40, 200, 457, 185}, {}},
+    };
+    for (const Row &row : rows) {
+        QTest::newRow(row.name) << QString::fromLatin1(row.name) << QString::fromLatin1(row.parent)
+                                << QString::fromLatin1(row.kind) << row.geometry << row.text;
+    }
+}
+
+void WindowTest::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parentName);
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    auto *widget = m_form->findChild<QWidget *>(name);
+    QVERIFY2(widget, qPrintable(name));
+    QVERIFY2(widget->inherits(kind.toLatin1().constData()), widget->metaObject()->className());
+    QCOMPARE(widget->parentWidget()->objectName(), parentName);
+    QCOMPARE(widget->geometry(), geometry);
+    QVERIFY(widget->toolTip().isEmpty());
+    if (auto *label = qobject_cast<QLabel *>(widget); label && !text.isNull()) {
+        QCOMPARE(label->text(), text);
+    } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        QCOMPARE(edit->text(), text);
+        QVERIFY(!edit->isReadOnly());
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        QCOMPARE(combo->currentText(), text);
+    } else if (auto *box = qobject_cast<QGroupBox *>(widget)) {
+        QVERIFY(box->title().isEmpty());
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
+        QVERIFY(!memo->isReadOnly());
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+}
+
+void WindowTest::categories()
+{
+    auto *combo = m_form->findChild<QComboBox *>(QStringLiteral("ComboBox_Class"));
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) {
+        items << combo->itemText(i);
+    }
+    QCOMPARE(items,
+             QStringLiteral("补气 补血 安神 阳痿 壮阳 跌打 烧伤 冻伤 痔疮 痤疮 黄褐斑 雀斑 脱发 白发 泌尿 消化 寄生虫 "
+                            "产后 月经 滋补")
+                 .split(QLatin1Char(' ')));
+    QVERIFY(combo->isEditable());
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(combo->maxVisibleItems(), 8);
+    QCOMPARE(combo->insertPolicy(), QComboBox::NoInsert);
+    QVERIFY(combo->completer());
+    QCOMPARE(combo->completer()->completionMode(), QCompleter::InlineCompletion);
+}
+
+void WindowTest::releaseNotes()
+{
+    const QStringList lines =
+        m_form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines[0], QStringLiteral("1.3更新说明:"));
+    QVERIFY(lines[1].startsWith(QStringLiteral("1.")));
+    QVERIFY(lines[2].startsWith(QStringLiteral("2.")));
+    QCOMPARE(lines.mid(3),
+             (QStringList{QStringLiteral("1.2更新说明:"), QStringLiteral("1.优化了搜索编辑框，双击即可输入查询的内容"),
+                          QStringLiteral("2.加快了刷新数据库的速度"), QStringLiteral("3.加入了常用分类"),
+                          QStringLiteral("4.完美支持Win7系统")}));
+}
+
+void WindowTest::tabOrder()
+{
+    // Qt keeps one focus chain for the window; the order within each container is the design's.
+    const QStringList expected{
+        QStringLiteral("PageControl1"),   QStringLiteral("DBGrid1"),        QStringLiteral("Button_Copy"),
+        QStringLiteral("Button_Refresh"), QStringLiteral("Button_Search"),  QStringLiteral("searchkeyword"),
+        QStringLiteral("Memo_Info"),      QStringLiteral("ComboBox_Class"), QStringLiteral("Edit_SoftVer"),
+        QStringLiteral("Memo1"),          QStringLiteral("Button_Close"),   QStringLiteral("Button_Updata"),
+        QStringLiteral("Button_Web")};
+    QStringList chain;
+    QWidget *start = m_form->findChild<QWidget *>(expected.first());
+    QWidget *widget = start;
+    do {
+        if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
+            chain << widget->objectName();
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != start);
+    QCOMPARE(chain, expected);
+    QCOMPARE(m_form->findChild<QStatusBar *>()->focusPolicy(), Qt::NoFocus);
+}
+
+void WindowTest::textsFit_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name :
+         {"Label1", "Label2", "Label3", "Label4", "Label5", "Label7", "Label8", "StatusPanel0", "StatusPanel1",
+          "Button_Search", "Button_Refresh", "Button_Copy", "Button_Web", "Button_Updata", "Button_Close",
+          "searchkeyword", "Edit_SoftVer", "ComboBox_Class", "PageControl1"}) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+void WindowTest::textsFit()
+{
+    QFETCH(QString, name);
+    auto *widget = m_form->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    const QFontMetrics metrics = widget->fontMetrics();
+    const auto check = [&](const QString &text, int room) {
+        const int needed = metrics.horizontalAdvance(text);
+        QVERIFY2(needed <= room,
+                 qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4").arg(name, text).arg(needed).arg(room)));
+    };
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        check(label->text(), label->contentsRect().width() - 2 * label->margin());
+        QVERIFY(metrics.height() <= label->contentsRect().height() + 4);
+    } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        check(button->text(), contents.width());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        check(edit->text(),
+              edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right() - 4);
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        const int room = combo->lineEdit()->contentsRect().width() - 4;
+        check(combo->currentText(), room);
+        for (int i = 0; i < combo->count(); ++i) {
+            check(combo->itemText(i), room);
+        }
+    } else if (auto *tabs = qobject_cast<QTabWidget *>(widget)) {
+        QTabBar *bar = tabs->tabBar();
+        for (int i = 0; i < bar->count(); ++i) {
+            QStyleOptionTab option;
+            option.initFrom(bar);
+            option.text = bar->tabText(i);
+            option.rect = bar->tabRect(i);
+            const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+            check(bar->tabText(i), text.width());
+        }
+    } else {
+        QFAIL("no rule for this kind of widget");
+    }
+}
+
+void WindowTest::exitButtonClosesAndRemovesCopy()
+{
+    QVERIFY(QFile::exists(m_runtime->workingCopy()));
+    QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("Button_Close")), Qt::LeftButton);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(!QFile::exists(m_runtime->workingCopy()));
+}
+
+QTEST_MAIN(WindowTest)
+#include "test_window.moc"

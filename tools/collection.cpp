@@ -1,0 +1,162 @@
+// verdanth_collection_tool build <script.sql> <out.sqlite>
+// verdanth_collection_tool check <in.sqlite> <out.sqlite>
+//
+// Writes the SQLite file the program embeds. "build" runs the sample collection's SQL script
+// into a new file; "check" copies a given collection. Both refuse a file whose table data does
+// not have exactly the columns 编号, 标题, 内容 in this order, since the program addresses them
+// by position.
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Failure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+class Db
+{
+public:
+    Db(const std::string &path, int flags)
+    {
+        if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+            const std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+            sqlite3_close(m_db);
+            throw Failure(path + ": cannot open: " + why);
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+    }
+    ~Db() { sqlite3_close(m_db); }
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+
+    sqlite3 *get() const { return m_db; }
+    std::string error() const { return sqlite3_errmsg(m_db); }
+
+    void exec(const std::string &sql, const std::string &what)
+    {
+        char *message = nullptr;
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string why = message ? message : error();
+            sqlite3_free(message);
+            throw Failure(what + ": " + why);
+        }
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw Failure(path + ": cannot read");
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void checkSchema(Db &db, const std::string &path)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA table_info(data)", -1, &stmt, nullptr) != SQLITE_OK) {
+        throw Failure(path + ": not a usable SQLite database: " + db.error());
+    }
+    std::vector<std::string> names;
+    std::string keyType;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
+        if (names.size() == 1) {
+            const unsigned char *type = sqlite3_column_text(stmt, 2);
+            keyType = type ? reinterpret_cast<const char *>(type) : "";
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        throw Failure(path + ": not a usable SQLite database: " + db.error());
+    }
+    if (names.empty()) {
+        throw Failure(path + ": no table named data");
+    }
+    const std::vector<std::string> expected{"编号", "标题", "内容"};
+    if (names != expected) {
+        std::string found;
+        for (const auto &name : names) {
+            found += (found.empty() ? "" : ", ") + name;
+        }
+        throw Failure(path + ": table data must have exactly the columns 编号, 标题, 内容 in this order; it has " +
+                      found);
+    }
+    for (auto &c : keyType) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (keyType.find("INT") == std::string::npos) {
+        throw Failure(path + ": column 编号 of table data must be an integer column; it is declared '" + keyType + "'");
+    }
+}
+
+// The embedded copy is opened read-only from a single file, so it must not depend on a
+// write-ahead log beside it.
+void finish(Db &out, const std::string &path)
+{
+    out.exec("PRAGMA journal_mode=DELETE", path);
+    checkSchema(out, path);
+}
+
+void build(const std::string &script, const std::string &outPath)
+{
+    std::remove(outPath.c_str());
+    Db out(outPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    out.exec(readFile(script), script);
+    finish(out, outPath);
+}
+
+void check(const std::string &inPath, const std::string &outPath)
+{
+    Db in(inPath, SQLITE_OPEN_READONLY);
+    checkSchema(in, inPath);
+    std::remove(outPath.c_str());
+    Db out(outPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3_backup *backup = sqlite3_backup_init(out.get(), "main", in.get(), "main");
+    if (!backup) {
+        throw Failure(outPath + ": cannot copy: " + out.error());
+    }
+    sqlite3_backup_step(backup, -1);
+    if (sqlite3_backup_finish(backup) != SQLITE_OK) {
+        throw Failure(outPath + ": cannot copy: " + out.error());
+    }
+    finish(out, outPath);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> args(argv, argv + argc);
+    try {
+        if (args.size() == 4 && args[1] == "build") {
+            build(args[2], args[3]);
+        } else if (args.size() == 4 && args[1] == "check") {
+            check(args[2], args[3]);
+        } else {
+            std::fprintf(stderr, "usage: %s build <script.sql> <out.sqlite> | check <in.sqlite> <out.sqlite>\n",
+                         argv[0]);
+            return 2;
+        }
+    } catch (const Failure &failure) {
+        if (args.size() == 4) {
+            std::remove(args[3].c_str());
+        }
+        std::fprintf(stderr, "collection: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}
