@@ -26,6 +26,26 @@ PrivateRuntimeDir::~PrivateRuntimeDir()
     }
 }
 
+UnresolvableRuntimeDir::UnresolvableRuntimeDir() : m_runtime(qgetenv("XDG_RUNTIME_DIR")), m_temp(qgetenv("TMPDIR"))
+{
+    QFile plain(m_dir.filePath(QStringLiteral("plain")));
+    if (!plain.open(QIODevice::WriteOnly)) {
+        qFatal("cannot create a plain file");
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(plain.fileName() + QStringLiteral("/runtime")));
+    qputenv("TMPDIR", QFile::encodeName(plain.fileName()));
+}
+
+UnresolvableRuntimeDir::~UnresolvableRuntimeDir()
+{
+    qputenv("XDG_RUNTIME_DIR", m_runtime);
+    if (m_temp.isEmpty()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", m_temp);
+    }
+}
+
 BoxCloser::BoxCloser()
 {
     m_timer.setInterval(5);

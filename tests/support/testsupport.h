@@ -31,6 +31,23 @@ private:
     bool m_hadPrevious;
 };
 
+// Makes the per-user runtime directory impossible to resolve, for the lifetime of the object:
+// XDG_RUNTIME_DIR and the temporary directory Qt falls back to both run through a regular file,
+// which no privilege can get past.
+class UnresolvableRuntimeDir
+{
+public:
+    UnresolvableRuntimeDir();
+    ~UnresolvableRuntimeDir();
+    UnresolvableRuntimeDir(const UnresolvableRuntimeDir &) = delete;
+    UnresolvableRuntimeDir &operator=(const UnresolvableRuntimeDir &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_runtime;
+    QByteArray m_temp;
+};
+
 struct ShownBox
 {
     QString title;
