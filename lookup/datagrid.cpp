@@ -20,7 +20,10 @@ RecordIndicator::RecordIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, pa
 
 void RecordIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
+    // The base class leaves the painter clipped to nothing; keep our own state for the mark.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     const auto *grid = qobject_cast<const QTableView *>(parentWidget());
     if (!grid || !grid->currentIndex().isValid() || grid->currentIndex().row() != logicalIndex) {
         return;
@@ -33,7 +36,7 @@ void RecordIndicator::paintSection(QPainter *painter, const QRect &rect, int log
     triangle.lineTo(centre.x() + 2.5, centre.y());
     triangle.lineTo(centre.x() - 2.5, centre.y() + 4.5);
     triangle.closeSubpath();
-    painter->fillPath(triangle, palette().color(QPalette::WindowText));
+    painter->fillPath(triangle, palette().color(QPalette::ButtonText));
     painter->restore();
 }
 

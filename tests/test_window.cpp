@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void tabOrder();
     void textsFit_data();
     void textsFit();
+    void recordIndicatorMarksTheCurrentRow();
     void exitButtonClosesAndRemovesCopy();
 
 private:
@@ -273,6 +275,29 @@ void WindowTest::textsFit()
     } else {
         QFAIL("no rule for this kind of widget");
     }
+}
+
+void WindowTest::recordIndicatorMarksTheCurrentRow()
+{
+    auto *grid = m_form->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    QHeaderView *indicator = grid->verticalHeader();
+    QVERIFY(indicator->width() <= 16);
+    QCOMPARE(indicator->model()->headerData(0, Qt::Vertical).toString(), QString());
+    const auto markedRows = [&] {
+        const QImage image = indicator->viewport()->grab().toImage();
+        QSet<int> rows;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 100) {
+                    rows.insert(indicator->logicalIndexAt(y));
+                }
+            }
+        }
+        return rows;
+    };
+    QCOMPARE(markedRows(), QSet<int>{0});
+    grid->setCurrentIndex(grid->model()->index(3, 1));
+    QCOMPARE(markedRows(), QSet<int>{3});
 }
 
 void WindowTest::exitButtonClosesAndRemovesCopy()

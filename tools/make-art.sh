@@ -136,6 +136,12 @@ rsvg-convert "$work/banner.svg" -o "$work/banner.png"
 convert "$work/banner.png" -background "#$paper" -alpha remove -alpha off \
     -strip -sampling-factor 1x1 -quality 92 "$assets/banner.jpg"
 
+# ------------------------------------------------------- combo box arrow ---
+# The theme styles the category box's drop-down button; a style sheet can draw the arrow only
+# from an image.
+convert -size 7x4 xc:none -fill "#3F6E52" -draw "polygon 0,0 6,0 3,3" \
+    -strip -define png:exclude-chunks=date,time "PNG32:$icons/arrow-down.png"
+
 # ---------------------------------------------------------------- check ---
 check() {
     local got
@@ -146,6 +152,7 @@ check() {
     fi
 }
 check "$assets/banner.jpg" "JPEG 543x130"
+check "$icons/arrow-down.png" "PNG 7x4"
 for size in 16 32 48 64 128 256; do
     check "$icons/verdanth-$size.png" "PNG ${size}x${size}"
 done
