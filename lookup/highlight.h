@@ -50,7 +50,8 @@ QColor highlightColour();
 
 // Marks the keyword's stretches in a box that already shows `stored` laid out by showDetail, or
 // clears every mark when `keyword` is empty. The text is left as it is; the marks are no part of
-// it, so copying still gives plain text, and they move with the user's edits.
+// it, so copying still gives plain text, and they move with the user's edits. Like the text, the
+// marks stay until the next cell click: a new listing or search leaves the box alone.
 void highlightDetail(QPlainTextEdit &box, const QString &stored, const QString &keyword);
 
 } // namespace verdanth::lookup
