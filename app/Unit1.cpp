@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "detail.h"
 #include "error.h"
+#include "highlight.h"
 #include "links.h"
 #include "lister.h"
 #include "listquery.h"
@@ -208,7 +209,9 @@ void TForm1::searchkeywordDblClick()
 
 void TForm1::DBGrid1CellClick()
 {
-    lookup::showDetail(*ui->Memo_Info, m_query->fieldText(2));
+    const QString content = m_query->fieldText(2);
+    lookup::showDetail(*ui->Memo_Info, content);
+    lookup::highlightDetail(*ui->Memo_Info, content, m_lister->activeKeyword());
 }
 
 void TForm1::Button_CopyClick()

@@ -26,6 +26,7 @@ void Lister::setupColumns()
 
 void Lister::list()
 {
+    m_activeKeyword.clear();
     m_query.replaceStatement(listStatement());
     m_query.open();
     setupColumns();
@@ -38,6 +39,8 @@ void Lister::search(const QString &keyword)
         m_inform(QStringLiteral("请输入搜索关键词！"));
         return;
     }
+    // Cleared first: if the open fails, the rows are no longer the last search's.
+    m_activeKeyword.clear();
     m_query.replaceStatement(searchStatement());
     m_query.bindValue(searchPlaceholder(), searchPattern(keyword));
     m_query.open();
@@ -46,6 +49,8 @@ void Lister::search(const QString &keyword)
         m_inform(QStringLiteral("对不起没有找到相关信息！请重新输入关键词"));
         m_query.replaceStatement(wholeTableStatement());
         m_query.open();
+    } else {
+        m_activeKeyword = keyword;
     }
     setupColumns();
 }

@@ -25,6 +25,9 @@ public:
 
     void list();
     void search(const QString &keyword);
+    // The keyword behind the rows listed now, for the detail view to mark; empty after the
+    // list action or a fruitless search, when the whole table is listed.
+    QString activeKeyword() const { return m_activeKeyword; }
     // Shows only 标题: hides 编号 and 内容, which stay in the data set for the detail view.
     void setupColumns();
 
@@ -33,6 +36,7 @@ private:
     QTableView &m_grid;
     QLabel &m_statusLine;
     Inform m_inform;
+    QString m_activeKeyword;
 };
 
 } // namespace verdanth::lookup
