@@ -369,7 +369,12 @@ std::vector<unsigned char> JetReader::Impl::memo(const MdbField &f, const std::s
             throw ImportError(where + ": memo of " + std::to_string(length) + " bytes breaks off after " +
                               std::to_string(out.size()) + " (page " + std::to_string(pageRow >> 8) + " row " +
                               std::to_string(pageRow & 0xff) + ")");
-        const auto *row = static_cast<const unsigned char *>(buf) + off;
+        const auto *page = static_cast<const unsigned char *>(buf);
+        if (page[0] != MDB_PAGE_DATA || std::memcmp(page + 4, "LVAL", 4) != 0 ||
+            int(pageRow & 0xff) >= mdb_get_int16(buf, kRowCountOffset))
+            throw ImportError(where + ": memo points to page " + std::to_string(pageRow >> 8) + " row " +
+                              std::to_string(pageRow & 0xff) + ", which is not a long value row");
+        const unsigned char *row = page + off;
         if (kind == 1) {
             if (len < length)
                 throw ImportError(where + ": memo of " + std::to_string(length) + " bytes has only " +

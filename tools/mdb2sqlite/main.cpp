@@ -22,7 +22,7 @@ using mdb2sqlite::Record;
 class SqliteFile
 {
 public:
-    explicit SqliteFile(const std::string &path) : m_path(path)
+    SqliteFile(const std::string &path, const std::string &source) : m_path(path), m_source(source)
     {
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             fail("cannot create");
@@ -51,7 +51,8 @@ public:
         bindText(3, r.body);
         const int rc = sqlite3_step(m_insert);
         if (rc == SQLITE_CONSTRAINT)
-            throw ImportError("编号 " + std::to_string(r.id) + " occurs in more than one row of table data");
+            throw ImportError("编号 " + std::to_string(r.id) + " occurs in more than one row of table data of " +
+                              m_source);
         if (rc != SQLITE_DONE)
             fail("cannot write a row to");
     }
@@ -79,6 +80,7 @@ private:
     }
 
     std::string m_path;
+    std::string m_source;
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_insert = nullptr;
 };
@@ -101,7 +103,7 @@ int main(int argc, char **argv)
         mdb2sqlite::JetReader reader(in);
         std::size_t rows = 0;
         {
-            SqliteFile db(partial);
+            SqliteFile db(partial, in);
             rows = reader.readData([&](const Record &r) { db.insert(r); });
             db.commit();
         }
