@@ -72,6 +72,24 @@ QList<Spec> specs()
     };
 }
 
+CollectionRow largeRow(int i)
+{
+    static const QString lines[] = {
+        QStringLiteral("桂枝\u3000三两，去皮\r\n"),
+        QStringLiteral("右五味，以水七升，微火煮取三升。"),
+        QStringLiteral("Take warm, 每日三服; "),
+    };
+    CollectionRow r;
+    r.id = i + 1;
+    if (i % 11 != 3)
+        r.title = QStringLiteral("方剂第%1号").arg(i + 1);
+    if (i % 13 != 5) {
+        static const int lengths[] = {0, 12, 90, 400, 1500, 2600, 60};
+        r.body = repeated(lines[i % 3], lengths[i % 7]);
+    }
+    return r;
+}
+
 } // namespace
 
 QList<jet::Column> collectionColumns()
@@ -103,6 +121,26 @@ QList<CollectionRow> collectionRows()
     const QList<Spec> all = specs();
     for (const Spec &s : all)
         rows.append({s.id, text(s.title), text(s.body)});
+    return rows;
+}
+
+jet::Database largeCollectionDatabase(int rowCount)
+{
+    jet::Database db;
+    jet::Table &t = db.addTable(QStringLiteral("data"), collectionColumns());
+    for (int i = 0; i < rowCount; ++i) {
+        const CollectionRow r = largeRow(i);
+        t.addRow({Value::of(r.id), r.title ? Value::ofText(*r.title) : Value::null(),
+                  r.body ? Value::ofText(*r.body) : Value::null()});
+    }
+    return db;
+}
+
+QList<CollectionRow> largeCollectionRows(int rowCount)
+{
+    QList<CollectionRow> rows;
+    for (int i = 0; i < rowCount; ++i)
+        rows.append(largeRow(i));
     return rows;
 }
 

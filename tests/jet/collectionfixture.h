@@ -25,6 +25,11 @@ QList<jet::Column> collectionColumns();
 jet::Database collectionDatabase();
 QList<CollectionRow> collectionRows();
 
+// A collection the size of the real one, which takes a type 1 usage map: rowCount rows
+// with titles and memo texts of many lengths, some kept in the row, some on LVAL pages.
+jet::Database largeCollectionDatabase(int rowCount);
+QList<CollectionRow> largeCollectionRows(int rowCount);
+
 // Builds a database with one table of the given name and columns; rows are given as
 // values in column order.
 jet::Database singleTable(const QString &name, const QList<jet::Column> &columns, const QList<QList<jet::Value>> &rows);

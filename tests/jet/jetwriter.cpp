@@ -21,7 +21,7 @@ constexpr quint16 kOverflowFlag = 0x4000;
 constexpr int kMemoHeader = 12;
 constexpr quint32 kMemoInline = 0x80000000u;
 constexpr quint32 kMemoOwnPage = 0x40000000u;
-// A type 0 usage map row: map type, first page, then one bit per page.
+// A usage map row: map type, then for type 0 the first page and one bit per page.
 constexpr int kMapBytes = 64;
 constexpr int kMappedPages = (kMapBytes - 5) * 8;
 // Largest row a data or LVAL page can take: the page less its header and one slot.
@@ -123,8 +123,6 @@ struct Pages
     int add()
     {
         list.emplace_back(kPage, '\0');
-        if (list.size() > std::size_t(kMappedPages))
-            fail("more pages than one usage map covers");
         return int(list.size()) - 1;
     }
     QByteArray &operator[](int n) { return list[std::size_t(n)]; }
@@ -315,11 +313,39 @@ QByteArray buildRow(const Table &t, const QList<Value> &values, LongValues &lv)
     return row;
 }
 
-QByteArray usageMap(const std::vector<int> &pages)
+void setBit(QByteArray &bits, int at, int n)
+{
+    bits[at + n / 8] = char(quint8(bits[at + n / 8]) | (1 << (n % 8)));
+}
+
+// A type 0 map holds the bits itself, from page 0; past what it covers, a type 1 map
+// lists map pages (type 0x05), each holding the bits of the next (4096 - 4) * 8 pages.
+QByteArray usageMap(const std::vector<int> &owned, Pages &pages)
 {
     QByteArray map(kMapBytes, '\0');
-    for (int p : pages)
-        map[5 + p / 8] = char(quint8(map[5 + p / 8]) | (1 << (p % 8)));
+    const int last = owned.empty() ? 0 : *std::max_element(owned.begin(), owned.end());
+    if (last < kMappedPages) {
+        for (int p : owned)
+            setBit(map, 5, p);
+        return map;
+    }
+    constexpr int perMapPage = (kPage - 4) * 8;
+    map[0] = 0x01;
+    std::vector<int> mapPages(std::size_t(last / perMapPage + 1), -1);
+    if (mapPages.size() > std::size_t(kMapBytes - 1) / 4)
+        fail("more pages than a usage map covers");
+    for (int p : owned) {
+        int &mp = mapPages[std::size_t(p / perMapPage)];
+        if (mp < 0) {
+            mp = pages.add();
+            pages[mp][0] = 0x05;
+            pages[mp][1] = 0x01;
+        }
+        setBit(pages[mp], 4, p % perMapPage);
+    }
+    for (std::size_t i = 0; i < mapPages.size(); ++i)
+        if (mapPages[i] >= 0)
+            put32(map, 1 + 4 * int(i), quint32(mapPages[i]));
     return map;
 }
 
@@ -450,8 +476,8 @@ void writeTable(const Table &t, bool system, int tdefPage, Pages &pages)
         put32(from, at, pageRow(spill, slot));
     }
 
-    const int used = addRow(pages[1], usageMap(dataPages));
-    const int free = addRow(pages[1], usageMap({}));
+    const int used = addRow(pages[1], usageMap(dataPages, pages));
+    const int free = addRow(pages[1], usageMap({}, pages));
     if (used < 0 || free < 0)
         fail("too many tables for the usage map page");
     pages[tdefPage] = buildDefinition(t, system, liveRows, quint32(maxAuto + 1), pageRow(1, used), pageRow(1, free));

@@ -4,9 +4,9 @@
 //
 // It writes what a reader needs to find and decode tables: the database definition page
 // with its masked header, the catalogue table MSysObjects on page 2, one definition page
-// per table, data pages and long value (LVAL) pages. It writes no indexes, no properties
-// and no free-space bookkeeping that a reader does not use, and each table is limited to
-// what one type 0 usage map covers (pages below 472).
+// per table, data pages, long value (LVAL) pages, and usage maps of type 0 or, for files
+// past 472 pages, type 1. It writes no indexes, no properties and no free-space
+// bookkeeping that a reader does not use.
 
 #include <QByteArray>
 #include <QList>

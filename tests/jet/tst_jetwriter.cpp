@@ -21,6 +21,7 @@ private slots:
     void schemaNamesTheColumns();
     void exportGivesEveryRowWhole();
     void storesLongValuesOnLvalPages();
+    void exportsALargeCollection();
     void encodesText_data();
     void encodesText();
     void refusesTextThatCannotBeCompressed_data();
@@ -110,18 +111,17 @@ static QByteArray asExported(const std::optional<QString> &value)
     return s.toUtf8();
 }
 
-void TestJetWriter::exportGivesEveryRowWhole()
+static void compareExport(const QString &path, const QList<CollectionRow> &rows)
 {
     const ToolRun r =
         runTool(QStringLiteral(MDB_EXPORT_PROGRAM),
                 {QStringLiteral("-H"), QStringLiteral("-Q"), QStringLiteral("-e"), QStringLiteral("-d"),
-                 QStringLiteral("\t"), QStringLiteral("-0"), QStringLiteral("NULL"), m_path, QStringLiteral("data")});
+                 QStringLiteral("\t"), QStringLiteral("-0"), QStringLiteral("NULL"), path, QStringLiteral("data")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.isEmpty(), r.err.constData());
     QList<QByteArray> lines = r.out.split('\n');
     QCOMPARE(lines.takeLast(), QByteArray());
 
-    const QList<CollectionRow> rows = collectionRows();
     QCOMPARE(lines.size(), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
         const QList<QByteArray> fields = lines[i].split('\t');
@@ -131,6 +131,29 @@ void TestJetWriter::exportGivesEveryRowWhole()
         QCOMPARE(fields[2].size(), asExported(rows[i].body).size());
         QCOMPARE(fields[2], asExported(rows[i].body));
     }
+}
+
+void TestJetWriter::exportGivesEveryRowWhole()
+{
+    compareExport(m_path, collectionRows());
+}
+
+// Past 472 pages a table's pages are listed through map pages (type 0x05); mdbtools must
+// find every row of the table, and the table itself in the catalogue, through them.
+void TestJetWriter::exportsALargeCollection()
+{
+    const int rowCount = 8030;
+    const QByteArray file = largeCollectionDatabase(rowCount).build();
+    const int pageSize = jet::Database::pageSize;
+    QVERIFY(file.size() / pageSize > 472);
+    int mapPages = 0;
+    for (int at = 0; at < file.size(); at += pageSize)
+        mapPages += file[at] == 0x05 ? 1 : 0;
+    QCOMPARE(mapPages, 2); // one for table data, one for MSysObjects, whose data page comes last
+
+    const QString path = m_dir.filePath(QStringLiteral("large.mdb"));
+    QVERIFY(writeFile(path, file));
+    compareExport(path, largeCollectionRows(rowCount));
 }
 
 // The fixture is meant to hold memo texts in each of the places Jet 4 keeps them; the

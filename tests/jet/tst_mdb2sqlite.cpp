@@ -100,6 +100,7 @@ class TestMdb2Sqlite : public QObject
 private slots:
     void initTestCase();
     void importsEveryRowExactly();
+    void importsALargeCollection();
     void writesOnlyTheEmbeddedTable();
     void skipsDeletedRowsAndFollowsMovedOnes();
     void acceptsVariants_data();
@@ -154,6 +155,18 @@ void TestMdb2Sqlite::importsEveryRowExactly()
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QVERIFY2(r.err.isEmpty(), r.err.constData());
     compareRows(out, collectionRows());
+}
+
+void TestMdb2Sqlite::importsALargeCollection()
+{
+    const int rowCount = 8030;
+    const QString in = m_dir.filePath(QStringLiteral("large.mdb"));
+    const QString out = m_dir.filePath(QStringLiteral("large.sqlite"));
+    QVERIFY(writeFile(in, largeCollectionDatabase(rowCount).build()));
+    const ToolRun r = import(in, out);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    compareRows(out, largeCollectionRows(rowCount));
 }
 
 void TestMdb2Sqlite::writesOnlyTheEmbeddedTable()

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fstream>
 #include <glib.h>
-#include <iterator>
 #include <mdbtools.h>
 
 namespace mdb2sqlite {
@@ -83,11 +82,13 @@ std::uint32_t le32(const unsigned char *p)
 
 std::vector<unsigned char> load(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         throw ImportError("cannot open " + path + ": " + std::strerror(errno));
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    const std::streamoff size = in.tellg();
+    std::vector<unsigned char> bytes(std::size_t(std::max<std::streamoff>(size, 0)));
+    in.seekg(0);
+    if (size < 0 || !in.read(reinterpret_cast<char *>(bytes.data()), size))
         throw ImportError("cannot read " + path);
     return bytes;
 }

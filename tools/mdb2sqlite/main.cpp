@@ -26,7 +26,9 @@ public:
     {
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             fail("cannot create");
+        // A build product, renamed into place only when whole: no journal, no syncs.
         exec("PRAGMA journal_mode = OFF");
+        exec("PRAGMA synchronous = OFF");
         exec("BEGIN");
         exec("CREATE TABLE data (编号 INTEGER PRIMARY KEY, 标题 TEXT, 内容 TEXT)");
         if (sqlite3_prepare_v2(m_db, "INSERT INTO data (编号, 标题, 内容) VALUES (?, ?, ?)", -1, &m_insert, nullptr) !=
