@@ -8,7 +8,7 @@ using jet::Value;
 
 namespace {
 
-struct Spec
+struct Entry
 {
     qint32 id;
     Value title;
@@ -33,7 +33,7 @@ QString longPrescription()
     return s;
 }
 
-QList<Spec> specs()
+QList<Entry> entries()
 {
     const QString surrogate = QStringLiteral("\U00020000");
     return {
@@ -105,8 +105,8 @@ jet::Database collectionDatabase()
 {
     jet::Database db;
     jet::Table &t = db.addTable(QStringLiteral("data"), collectionColumns());
-    const QList<Spec> all = specs();
-    for (const Spec &s : all)
+    const QList<Entry> all = entries();
+    for (const Entry &s : all)
         t.addRow({Value::of(s.id), s.title, s.body});
     t.pageBreaksBefore = {5}; // rows from 编号 6 on a second data page
     return db;
@@ -118,8 +118,8 @@ QList<CollectionRow> collectionRows()
         return v.kind == Value::Kind::Null ? std::nullopt : std::optional<QString>(v.text);
     };
     QList<CollectionRow> rows;
-    const QList<Spec> all = specs();
-    for (const Spec &s : all)
+    const QList<Entry> all = entries();
+    for (const Entry &s : all)
         rows.append({s.id, text(s.title), text(s.body)});
     return rows;
 }
