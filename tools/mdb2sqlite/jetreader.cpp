@@ -255,7 +255,8 @@ std::size_t JetReader::Impl::walkRows(const std::function<void(const Record &)> 
         page = guint32(next);
         if (mdb_read_pg(mdb, page) != kPageSize)
             throw ImportError(path + " ends before page " + std::to_string(page));
-        // A page may be listed in the map but hold something else; Access passes over it too.
+        // A page listed in the map may belong to something else by now; pass over it, as
+        // libmdb does.
         if (mdb->pg_buf[0] != MDB_PAGE_DATA || le32(mdb->pg_buf + 4) != entry->table_pg)
             continue;
         const int rows = mdb_get_int16(mdb->pg_buf, kRowCountOffset);
