@@ -29,7 +29,7 @@ class TestJetText : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void decodes_data();
     void decodes();
     void refuses_data();

@@ -14,7 +14,7 @@ class TestJetWriter : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void versionIsJet4();
     void listsTheTable();

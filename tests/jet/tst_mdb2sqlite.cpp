@@ -97,7 +97,7 @@ class TestMdb2Sqlite : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void importsEveryRowExactly();
     void importsALargeCollection();

@@ -1,0 +1,144 @@
+// The build-time tool that makes the embedded collection: it takes a good collection as it is
+// and stops the build, naming the fault, on anything the program could not read by position.
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class CollectionToolTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void buildsTheSample();
+    void checksAndCopies();
+    void refuses_data();
+    void refuses();
+
+private:
+    struct Run
+    {
+        int exitCode;
+        QString errors;
+    };
+    static Run run(const QStringList &arguments);
+    static void makeDatabase(const QString &path, const QStringList &statements);
+    static int rowCount(const QString &path);
+    QTemporaryDir m_dir;
+};
+
+CollectionToolTest::Run CollectionToolTest::run(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(COLLECTION_TOOL), arguments);
+    if (!tool.waitForFinished(60000)) {
+        return {-1, QStringLiteral("did not finish")};
+    }
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            QString::fromUtf8(tool.readAllStandardError())};
+}
+
+void CollectionToolTest::makeDatabase(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        for (const QString &statement : statements) {
+            QVERIFY2(query.exec(statement), qPrintable(statement));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+}
+
+int CollectionToolTest::rowCount(const QString &path)
+{
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("select count(*) from data"), db);
+            if (query.next()) {
+                count = query.value(0).toInt();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("count"));
+    return count;
+}
+
+void CollectionToolTest::buildsTheSample()
+{
+    const QString out = m_dir.filePath(QStringLiteral("sample.sqlite"));
+    const Run result = run({QStringLiteral("build"), QStringLiteral(SAMPLE_SQL), out});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(rowCount(out) > 20);
+}
+
+void CollectionToolTest::checksAndCopies()
+{
+    const QString in = m_dir.filePath(QStringLiteral("mine.sqlite"));
+    makeDatabase(in, {QStringLiteral("create table data (编号 integer primary key, 标题 text, 内容 text)"),
+                      QStringLiteral("insert into data values (2, '乙', null), (1, '甲', '【来源】x')"),
+                      QStringLiteral("pragma journal_mode=wal")});
+    const QString out = m_dir.filePath(QStringLiteral("embedded.sqlite"));
+    const Run result = run({QStringLiteral("check"), in, out});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(rowCount(out), 2);
+    // A write-ahead log would need files beside the embedded copy; the copy has none.
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(20);
+    QCOMPARE(header.left(15), QByteArray("SQLite format 3"));
+    QCOMPARE(int(header[18]), 1);
+}
+
+void CollectionToolTest::refuses_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no table data") << QStringList{QStringLiteral("create table other (a)")}
+                                   << QStringLiteral("no table named data");
+    QTest::newRow("columns in another order")
+        << QStringList{QStringLiteral("create table data (编号 integer primary key, 内容 text, 标题 text)")}
+        << QStringLiteral("must have exactly the columns 编号, 标题, 内容 in this order; it has 编号, 内容, 标题");
+    QTest::newRow("a column too many")
+        << QStringList{QStringLiteral("create table data (编号 integer primary key, 标题 text, 内容 text, 备注 text)")}
+        << QStringLiteral("it has 编号, 标题, 内容, 备注");
+    QTest::newRow("a column missing") << QStringList{QStringLiteral("create table data (编号 integer, 标题 text)")}
+                                      << QStringLiteral("it has 编号, 标题");
+    QTest::newRow("text key") << QStringList{QStringLiteral("create table data (编号 text, 标题 text, 内容 text)")}
+                              << QStringLiteral("column 编号 of table data must be an integer column");
+    QTest::newRow("not a database") << QStringList{} << QStringLiteral("not a usable SQLite database");
+}
+
+void CollectionToolTest::refuses()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, message);
+    const QString in = m_dir.filePath(
+        QStringLiteral("bad-%1.sqlite")
+            .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    if (statements.isEmpty()) {
+        QFile text(in);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray(4096, 'x'));
+    } else {
+        makeDatabase(in, statements);
+    }
+    const QString out = m_dir.filePath(QStringLiteral("out.sqlite"));
+    const Run result = run({QStringLiteral("check"), in, out});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
+    QVERIFY2(result.errors.contains(in), qPrintable(result.errors));
+    QVERIFY(!QFile::exists(out));
+}
+
+QTEST_GUILESS_MAIN(CollectionToolTest)
+#include "test_collection_tool.moc"
