@@ -19,7 +19,8 @@ public:
     void setDatabaseFile(const QString &path);
     QString databaseFile() const;
 
-    // Opens on first use; raises verdanth::Error with the driver's message.
+    // Opens on first use, with LIKE as likeMatches (like.h) gives it; raises verdanth::Error
+    // with the driver's message.
     void ensureOpen();
     bool isOpen() const;
     // Closes every data set on this connection first.
