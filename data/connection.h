@@ -1,5 +1,7 @@
 #pragma once
 
+#include "res.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 
@@ -18,6 +20,9 @@ public:
 
     void setDatabaseFile(const QString &path);
     QString databaseFile() const;
+    // The file provisioning wrote for this connection; removal deletes that file only.
+    void setWrittenFile(const FileId &file) { m_writtenFile = file; }
+    FileId writtenFile() const { return m_writtenFile; }
 
     // Opens on first use, with LIKE as likeMatches (like.h) gives it; raises verdanth::Error
     // with the driver's message.
@@ -33,6 +38,7 @@ Q_SIGNALS:
 
 private:
     QString m_name;
+    FileId m_writtenFile;
 };
 
 } // namespace verdanth::data
