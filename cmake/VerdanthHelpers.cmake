@@ -7,7 +7,14 @@ function(verdanth_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE verdanth_settings verdanth_testsupport Qt6::Test ${ARG_LIBRARIES})
     add_test(NAME ${name} COMMAND ${name})
+    set(environment "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
+    if(VERDANTH_SANITIZE)
+        # A finding stops the test with a stack; child processes (the driver, the program) inherit it.
+        list(APPEND environment "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+                                "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1"
+                                "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0")
+    endif()
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
+        ENVIRONMENT "${environment}"
         TIMEOUT 300)
 endfunction()

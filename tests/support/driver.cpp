@@ -72,12 +72,16 @@ private:
             return;
         }
         m_pending.append(buffer, n);
+        // One command at a time, as one user action at a time: a message box's event loop
+        // must not pick up the next line while the action that showed it is still running.
+        m_notifier.setEnabled(false);
         qsizetype end;
         while (m_form && (end = m_pending.indexOf('\n')) >= 0) {
             const QByteArray line = m_pending.left(end);
             m_pending.remove(0, end + 1);
             run(line);
         }
+        m_notifier.setEnabled(m_form != nullptr);
     }
 
     void run(const QByteArray &line)
