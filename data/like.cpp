@@ -76,25 +76,34 @@ struct Pattern
 
     bool matches(std::string_view text) const
     {
-        thread_local std::vector<char32_t> decoded;
-        decoded.clear();
-        for (size_t at = 0; at < text.size();) {
-            decoded.push_back(foldAscii(readCodePoint(text, at)));
-        }
-        if (decoded.size() < required) {
+        // A character takes at least one byte.
+        if (text.size() < required) {
             return false;
         }
+        // The text is decoded only as far as the match needs to look.
+        thread_local std::vector<char32_t> decoded;
+        decoded.clear();
+        size_t at = 0;
+        const auto has = [&](size_t t) {
+            while (decoded.size() <= t && at < text.size()) {
+                decoded.push_back(foldAscii(readCodePoint(text, at)));
+            }
+            return t < decoded.size();
+        };
         // Greedy, going back only to the last %: every earlier % is covered by it. Time is
         // bounded by the product of the lengths, with no recursion however many % there are.
         const size_t none = units.size();
         size_t p = 0, t = 0, star = none, mark = 0;
-        while (t < decoded.size()) {
-            if (p < units.size() && units[p] != anyRun && (units[p] == anyOne || units[p] == decoded[t])) {
-                ++p;
-                ++t;
-            } else if (p < units.size() && units[p] == anyRun) {
+        while (has(t)) {
+            if (p < units.size() && units[p] == anyRun) {
+                if (p + 1 == units.size()) {
+                    return true; // a final % takes the rest
+                }
                 star = p++;
                 mark = t;
+            } else if (p < units.size() && (units[p] == anyOne || units[p] == decoded[t])) {
+                ++p;
+                ++t;
             } else if (star != none) {
                 p = star + 1;
                 t = ++mark;
