@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <limits>
+
 using namespace verdanth;
 
 TForm1 *Form1 = nullptr;
@@ -57,6 +59,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->StatusBar1->setFixedHeight(23);
     m_statusLine = new QLabel(QStringLiteral("欢迎使用Verdanth查询，数据仅供参考"), ui->StatusBar1);
     m_statusLine->setObjectName(QStringLiteral("StatusPanel0"));
+    // The status line repeats the keyword: shown as typed, never read as markup (a keyword
+    // such as <img src=...> would otherwise make the label load a file).
+    m_statusLine->setTextFormat(Qt::PlainText);
     m_statusLine->setFixedWidth(300);
     m_contactLine = new QLabel(QStringLiteral("客服 ") + lookup::hostOf(lookup::supportSite()), ui->StatusBar1);
     m_contactLine->setObjectName(QStringLiteral("StatusPanel1"));
@@ -69,6 +74,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->Label4->setText(ui->Label4->text() + QStringLiteral("info@example.com"));
     ui->Label5->setText(ui->Label5->text() + QStringLiteral("帮助 ") + lookup::hostOf(lookup::supportSite()));
     ui->Label8->setText(home);
+    // A keyword has no length limit; Qt's edit boxes would cut it at 32767 characters.
+    ui->ComboBox_Class->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     ui->ComboBox_Class->setCurrentIndex(-1);
     ui->ComboBox_Class->setEditText(lookup::categoryPrompt());
 

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "error.h"
+#include "like.h"
 
 #include <QSqlError>
 
@@ -41,6 +42,12 @@ void Connection::ensureOpen()
     }
     if (!db.open()) {
         throw Error(db.lastError().text());
+    }
+    try {
+        installLike(db);
+    } catch (const Error &) {
+        db.close();
+        throw;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "res.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 
@@ -18,8 +20,12 @@ public:
 
     void setDatabaseFile(const QString &path);
     QString databaseFile() const;
+    // The file provisioning wrote for this connection; removal deletes that file only.
+    void setWrittenFile(const FileId &file) { m_writtenFile = file; }
+    FileId writtenFile() const { return m_writtenFile; }
 
-    // Opens on first use; raises verdanth::Error with the driver's message.
+    // Opens on first use, with LIKE as likeMatches (like.h) gives it; raises verdanth::Error
+    // with the driver's message.
     void ensureOpen();
     bool isOpen() const;
     // Closes every data set on this connection first.
@@ -32,6 +38,7 @@ Q_SIGNALS:
 
 private:
     QString m_name;
+    FileId m_writtenFile;
 };
 
 } // namespace verdanth::data

@@ -21,9 +21,31 @@ void ListQuery::replaceStatement(const QString &statement)
     m_bindings.clear();
 }
 
+namespace {
+
+// The engine keeps text as UTF-8, which has no form for an unpaired surrogate: handed one, it
+// fuses it with the next code unit into some other character, which may then match (a lone
+// U+D840 before U+0400 finds U+20000). It goes as U+FFFD, as any UTF-16 to UTF-8 conversion
+// makes it; a text read back never holds an unpaired surrogate.
+QString wellFormed(const QString &value)
+{
+    QString result = value;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const QChar c = result.at(i);
+        if (c.isHighSurrogate() && i + 1 < result.size() && result.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            result[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
 void ListQuery::bindValue(const QString &placeholder, const QString &value)
 {
-    m_bindings.emplace_back(QLatin1Char(':') + placeholder, value);
+    m_bindings.emplace_back(QLatin1Char(':') + placeholder, wellFormed(value));
 }
 
 void ListQuery::open()

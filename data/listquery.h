@@ -25,7 +25,8 @@ public:
     // Closes the data set and replaces its statement; bound values are dropped.
     void replaceStatement(const QString &statement);
     QString statement() const { return m_statement; }
-    // `placeholder` without its colon; ASCII only, as the SQLite driver requires.
+    // `placeholder` without its colon; ASCII only, as the SQLite driver requires. An unpaired
+    // surrogate in `value` goes to the engine as U+FFFD.
     void bindValue(const QString &placeholder, const QString &value);
 
     // Runs the statement; the current record is the first row. Raises verdanth::Error.

@@ -21,6 +21,11 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+FileId idOf(const struct stat &info)
+{
+    return {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
+}
+
 class Descriptor
 {
 public:
@@ -48,7 +53,20 @@ private:
 
 } // namespace
 
-void ExtractRes(const QString &name, const QString &type, const QString &fileName)
+bool removeIfStill(const QString &fileName, const FileId &written)
+{
+    if (written.isNull()) {
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) || idOf(info) != written) {
+        return false;
+    }
+    return ::unlink(path.constData()) == 0;
+}
+
+FileId ExtractRes(const QString &name, const QString &type, const QString &fileName)
 {
     // Resource type names match regardless of case; they are stored upper-case.
     const QResource resource(QStringLiteral(":/") + type.toUpper() + QLatin1Char('/') + name);
@@ -67,8 +85,9 @@ void ExtractRes(const QString &name, const QString &type, const QString &fileNam
     const QByteArray path = QFile::encodeName(fileName);
     // O_NOFOLLOW: a link planted at the path is refused, never written through.
     // O_NONBLOCK: a FIFO planted there must not hang the start-up; it is refused below.
-    Descriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                         S_IRUSR | S_IWUSR));
+    // No O_TRUNC: an existing file is emptied only once it is locked, below.
+    Descriptor fd(
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (fd.get() < 0) {
         throw Error(QStringLiteral("无法创建文件“%1”：%2").arg(fileName, systemError(errno)));
     }
@@ -76,31 +95,37 @@ void ExtractRes(const QString &name, const QString &type, const QString &fileNam
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         throw Error(QStringLiteral("无法创建文件“%1”：不是普通文件").arg(fileName));
     }
+    const FileId written = idOf(info);
+    // Other processes of this user keep out while the copy is written. One that holds the
+    // lock is writing this very file: it is not ours to empty or remove.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        throw Error(QStringLiteral("无法写入文件“%1”：%2").arg(fileName, systemError(errno)));
+    }
 
     const auto fail = [&](int error) {
         ::close(fd.release());
-        ::unlink(path.constData());
+        removeIfStill(fileName, written);
         return Error(QStringLiteral("无法写入文件“%1”：%2").arg(fileName, systemError(error)));
     };
-    // Other processes of this user keep out while the copy is written; a file that existed
-    // with wider permissions is narrowed to its owner.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) {
+    // A file that existed with wider permissions is narrowed to its owner.
+    if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0 || ::ftruncate(fd.get(), 0) != 0) {
         throw fail(errno);
     }
-    qint64 written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd.get(), bytes + written, static_cast<size_t>(size - written));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd.get(), bytes + done, static_cast<size_t>(size - done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             throw fail(n < 0 ? errno : ENOSPC);
         }
-        written += n;
+        done += n;
     }
     if (::close(fd.release()) != 0) {
         throw fail(errno);
     }
+    return written;
 }
 
 } // namespace verdanth::data

@@ -22,7 +22,12 @@ void provisionWorkingCopy(Connection &connection)
 {
     const QString path = workingCopyPath();
     QFile::remove(path);
-    ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), path);
+    // A rollback journal left next to the copy belongs to no file written since; the engine
+    // would take it for an unfinished change, fail every statement on the read-only
+    // connection, and so every start until someone removed it by hand.
+    QFile::remove(path + QStringLiteral("-journal"));
+    QFile::remove(path + QStringLiteral("-wal"));
+    connection.setWrittenFile(ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), path));
     connection.setDatabaseFile(workingCopyPath());
 }
 
@@ -30,10 +35,11 @@ void removeWorkingCopy(Connection &connection)
 {
     connection.close();
     try {
-        QFile::remove(workingCopyPath());
+        removeIfStill(workingCopyPath(), connection.writtenFile());
     } catch (const Error &) {
         // Nothing was written where no directory could be resolved.
     }
+    connection.setWrittenFile({});
 }
 
 } // namespace verdanth::data

@@ -15,7 +15,9 @@ QString workingCopyPath();
 // and point the connection at it.
 void provisionWorkingCopy(Connection &connection);
 
-// Shut-down: close the connection, then delete the copy; failures are ignored.
+// Shut-down: close the connection, then delete the copy; failures are ignored. Only the file
+// this run wrote is deleted: a second instance that has since written its own copy at the
+// path keeps it, and a start-up that wrote nothing deletes nothing.
 void removeWorkingCopy(Connection &connection);
 
 } // namespace verdanth::data

@@ -8,6 +8,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <vector>
+
 namespace verdanth::test {
 
 PrivateRuntimeDir::PrivateRuntimeDir()
@@ -119,6 +122,71 @@ QVector<Row> referenceRows()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("reference"));
     return rows;
+}
+
+namespace {
+
+std::vector<char32_t> foldedCodePoints(const QString &text)
+{
+    std::vector<char32_t> points;
+    for (const char32_t c : text.toUcs4()) {
+        points.push_back(c < 0x80 ? static_cast<char32_t>(QChar::toLower(c)) : c);
+    }
+    return points;
+}
+
+} // namespace
+
+bool referenceLike(const QString &pattern, const QString &text)
+{
+    const std::vector<char32_t> p = foldedCodePoints(pattern);
+    const std::vector<char32_t> t = foldedCodePoints(text);
+    // reachable[i]: the pattern read so far can have consumed exactly the first i characters.
+    std::vector<char> reachable(t.size() + 1, 0);
+    reachable[0] = 1;
+    bool afterRun = false;
+    for (const char32_t c : p) {
+        if (c == U'%') {
+            if (!afterRun) {
+                const auto first = std::find(reachable.begin(), reachable.end(), 1);
+                std::fill(first, reachable.end(), 1);
+            }
+            afterRun = true;
+            continue;
+        }
+        afterRun = false;
+        bool any = false;
+        for (size_t i = t.size(); i > 0; --i) {
+            reachable[i] = reachable[i - 1] && (c == U'_' || t[i - 1] == c);
+            any = any || reachable[i];
+        }
+        reachable[0] = 0;
+        if (!any) {
+            return false;
+        }
+    }
+    return reachable[t.size()] != 0;
+}
+
+QVector<int> referenceSearch(const QVector<Row> &rows, const QString &keyword)
+{
+    const bool wildcards = keyword.contains(QLatin1Char('%')) || keyword.contains(QLatin1Char('_'));
+    const std::vector<char32_t> needle = foldedCodePoints(keyword);
+    const auto holds = [&](const QString &text) {
+        if (wildcards) {
+            return referenceLike(QLatin1Char('%') + keyword + QLatin1Char('%'), text);
+        }
+        const std::vector<char32_t> haystack = foldedCodePoints(text);
+        return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+    };
+    QVector<int> ids;
+    for (const Row &row : rows) {
+        if (holds(row.title) || (!row.contentNull && holds(row.content))) {
+            ids.push_back(row.id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 } // namespace verdanth::test

@@ -87,4 +87,15 @@ QVector<Row> referenceRows();
 
 QByteArray readFile(const QString &path);
 
+// LIKE as the engine documents it, written apart from the program's: % any run of characters,
+// _ exactly one character, ASCII letters regardless of case and nothing else folded. Works on
+// code points (Qt's reading, in which an unpaired surrogate is U+FFFD) by tracking every text
+// position the pattern so far can end at.
+bool referenceLike(const QString &pattern, const QString &text);
+
+// The 编号, ascending, of the rows a search for `keyword` finds: those whose 标题 or 内容
+// holds it. A keyword without % or _ is a plain substring test (ASCII letters regardless of
+// case); one with them goes through referenceLike, wrapped in %.
+QVector<int> referenceSearch(const QVector<Row> &rows, const QString &keyword);
+
 } // namespace verdanth::test

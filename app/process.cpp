@@ -1,0 +1,12 @@
+#include "process.h"
+
+#include <csignal>
+
+namespace verdanth::app {
+
+void prepareProcess()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace verdanth::app

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+class QSqlDatabase;
+
+namespace verdanth::data {
+
+// The engine's LIKE without ESCAPE: % matches any run of characters, _ exactly one character
+// (one code point), and letters match regardless of case for ASCII only. Both arguments are
+// UTF-8 and are decoded the way the engine decodes them, but in full: a NUL is a character
+// like any other, and a pattern may be of any length.
+bool likeMatches(std::string_view pattern, std::string_view text);
+
+// Puts likeMatches in place of the engine's two-argument LIKE on the open connection `db`.
+// The engine's own reads its pattern only up to the first NUL (a keyword of one NUL would
+// match every row) and refuses a pattern over 50,000 bytes, so a long pasted keyword would
+// fail instead of finding nothing. Raises verdanth::Error.
+void installLike(const QSqlDatabase &db);
+
+} // namespace verdanth::data

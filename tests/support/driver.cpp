@@ -1,0 +1,168 @@
+// verdanth_test_driver: the real main window in a process of its own, run as main() runs it,
+// and driven line by line through stdin, for tests that need a second process, a signal, a
+// resource limit or a mount namespace. Text goes both ways percent-encoded UTF-8.
+//
+// Commands:  search <keyword> | refresh | click <row> | wheel <+1|-1> | files <dir> | close
+// Replies:   BOX <icon> <text>      each message box shown, closed with its OK button
+//            READY <visible>        once, after the start-up
+//            STATUS <text>          after every command
+//            ROWS <count> <ids>     the list query's rows (-1 when it is not open)
+//            FILES <name:size> ...  a directory's entries (files)
+//            DONE                   ends every reply
+// End of input closes the window as the exit button would.
+#include "Unit1.h"
+#include "listquery.h"
+#include "process.h"
+#include "shell.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTableView>
+#include <QWheelEvent>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace verdanth;
+
+namespace {
+
+QByteArray encoded(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
+QString decoded(const QByteArray &text)
+{
+    return QUrl::fromPercentEncoding(text);
+}
+
+void say(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class Driver : public QObject
+{
+public:
+    Driver() : m_notifier(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        reportBoxes();
+        say("READY " + QByteArray::number(m_form->isVisible() ? 1 : 0));
+        report();
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { readInput(); });
+    }
+
+private:
+    void readInput()
+    {
+        char buffer[65536];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            m_notifier.setEnabled(false);
+            run("close");
+            return;
+        }
+        m_pending.append(buffer, n);
+        // One command at a time, as one user action at a time: a message box's event loop
+        // must not pick up the next line while the action that showed it is still running.
+        m_notifier.setEnabled(false);
+        qsizetype end;
+        while (m_form && (end = m_pending.indexOf('\n')) >= 0) {
+            const QByteArray line = m_pending.left(end);
+            m_pending.remove(0, end + 1);
+            run(line);
+        }
+        m_notifier.setEnabled(m_form != nullptr);
+    }
+
+    void run(const QByteArray &line)
+    {
+        if (!m_form) {
+            return;
+        }
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray command = space < 0 ? line : line.left(space);
+        const QByteArray argument = space < 0 ? QByteArray() : line.mid(space + 1);
+        if (command == "search") {
+            m_form->findChild<QLineEdit *>(QStringLiteral("searchkeyword"))->setText(decoded(argument));
+            m_form->findChild<QPushButton *>(QStringLiteral("Button_Search"))->click();
+        } else if (command == "refresh") {
+            m_form->findChild<QPushButton *>(QStringLiteral("Button_Refresh"))->click();
+        } else if (command == "click") {
+            auto *grid = m_form->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+            const QModelIndex cell = grid->model()->index(argument.toInt(), 1);
+            grid->setCurrentIndex(cell);
+            Q_EMIT grid->clicked(cell);
+        } else if (command == "wheel") {
+            auto *grid = m_form->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+            const QPoint at = grid->viewport()->rect().center();
+            QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), {}, {0, argument.toInt() > 0 ? -120 : 120},
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(grid->viewport(), &wheel);
+        } else if (command == "files") {
+            QByteArray entries = "FILES";
+            const QDir dir(decoded(argument));
+            for (const QFileInfo &entry :
+                 dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                entries += ' ' + encoded(entry.fileName()) + ':' + QByteArray::number(entry.size());
+            }
+            say(entries);
+        } else if (command == "close") {
+            m_form->findChild<QPushButton *>(QStringLiteral("Button_Close"))->click();
+            reportBoxes();
+            say("CLOSED " + QByteArray::number(m_form->isVisible() ? 0 : 1));
+            m_form.reset();
+            say("DONE");
+            QCoreApplication::quit();
+            return;
+        }
+        report();
+    }
+
+    void reportBoxes()
+    {
+        for (; m_reported < m_boxes.boxes.size(); ++m_reported) {
+            const test::ShownBox &box = m_boxes.boxes[m_reported];
+            say("BOX " + QByteArray::number(static_cast<int>(box.icon)) + ' ' + encoded(box.text));
+        }
+    }
+
+    void report()
+    {
+        reportBoxes();
+        say("STATUS " + encoded(m_form->statusLine()));
+        const data::ListQuery &query = m_form->listQuery();
+        QByteArray rows = "ROWS " + QByteArray::number(query.isOpen() ? query.rowCount() : -1) + ' ';
+        for (int row = 0; query.isOpen() && row < query.rowCount(); ++row) {
+            rows += (row ? "," : "") + query.data(query.index(row, 0)).toByteArray();
+        }
+        say(rows);
+        say("DONE");
+    }
+
+    test::BoxCloser m_boxes;
+    qsizetype m_reported = 0;
+    std::unique_ptr<TForm1> m_form;
+    QSocketNotifier m_notifier;
+    QByteArray m_pending;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    app::prepareProcess();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(app::applicationTitle());
+    Driver driver;
+    return QApplication::exec();
+}
