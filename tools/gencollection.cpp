@@ -17,12 +17,11 @@
 //     line breaks, empty lines and U+3000 indents;
 //   * one row in every 8030 (编号 2665 in the first) has no text;
 //   * each of the twenty categories of the category box is found.
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,29 +59,28 @@ private:
 };
 
 const std::vector<std::string> herbs{
-    "人参", "党参", "黄芪", "白术", "茯苓", "当归", "川芎", "白芍", "熟地黄", "生地黄", "山药", "山茱萸",
-    "泽泻", "牡丹皮", "陈皮", "半夏", "柴胡", "升麻", "桂枝", "麻黄", "杏仁", "石膏", "知母", "黄连",
-    "黄芩", "黄柏", "栀子", "连翘", "金银花", "薄荷", "荆芥", "防风", "羌活", "独活", "桑叶", "菊花",
-    "枸杞子", "女贞子", "何首乌", "阿胶", "红花", "桃仁", "丹参", "三七", "乳香", "没药", "大黄", "芒硝",
-    "厚朴", "枳实", "木香", "砂仁", "山楂", "神曲", "麦芽", "大枣", "生姜", "干姜", "附子", "肉桂",
-    "五味子", "麦冬", "天冬", "玄参", "酸枣仁", "远志", "茯神", "龙骨", "牡蛎", "车前子", "滑石", "木通",
-    "槟榔", "使君子", "益母草", "香附", "艾叶", "地榆", "槐角", "白芷", "珍珠粉", "墨旱莲"};
+    "人参",   "党参",   "黄芪",   "白术", "茯苓",   "当归", "川芎", "白芍", "熟地黄", "生地黄", "山药", "山茱萸",
+    "泽泻",   "牡丹皮", "陈皮",   "半夏", "柴胡",   "升麻", "桂枝", "麻黄", "杏仁",   "石膏",   "知母", "黄连",
+    "黄芩",   "黄柏",   "栀子",   "连翘", "金银花", "薄荷", "荆芥", "防风", "羌活",   "独活",   "桑叶", "菊花",
+    "枸杞子", "女贞子", "何首乌", "阿胶", "红花",   "桃仁", "丹参", "三七", "乳香",   "没药",   "大黄", "芒硝",
+    "厚朴",   "枳实",   "木香",   "砂仁", "山楂",   "神曲", "麦芽", "大枣", "生姜",   "干姜",   "附子", "肉桂",
+    "五味子", "麦冬",   "天冬",   "玄参", "酸枣仁", "远志", "茯神", "龙骨", "牡蛎",   "车前子", "滑石", "木通",
+    "槟榔",   "使君子", "益母草", "香附", "艾叶",   "地榆", "槐角", "白芷", "珍珠粉", "墨旱莲"};
 // 甘草 goes into most texts and 麝香 into very few: a frequent and a rare keyword for measuring.
 const std::string frequentHerb = "甘草";
 const std::string rareHerb = "麝香";
 
-const std::vector<std::string> effects{"健脾", "养血", "安神", "清热", "解毒", "活血", "化瘀", "理气", "止痛",
-                                       "祛风", "散寒", "利湿", "润燥", "生津", "固表", "温中", "止咳", "化痰",
-                                       "平肝", "明目", "养阴", "和胃", "消肿", "通络"};
+const std::vector<std::string> effects{"健脾", "养血", "安神", "清热", "解毒", "活血", "化瘀", "理气",
+                                       "止痛", "祛风", "散寒", "利湿", "润燥", "生津", "固表", "温中",
+                                       "止咳", "化痰", "平肝", "明目", "养阴", "和胃", "消肿", "通络"};
 const std::vector<std::string> forms{"汤", "散", "丸", "饮", "膏", "丹", "方", "煎", "酒", "茶"};
-const std::vector<std::string> symptoms{"乏力", "食少", "便溏", "头晕", "心悸", "失眠", "咳嗽", "口干",
-                                        "腹胀", "腰酸", "自汗", "盗汗", "肢冷", "烦躁", "目赤", "耳鸣",
-                                        "咽痛", "浮肿", "胁痛", "纳呆"};
+const std::vector<std::string> symptoms{"乏力", "食少", "便溏", "头晕", "心悸", "失眠", "咳嗽", "口干", "腹胀", "腰酸",
+                                        "自汗", "盗汗", "肢冷", "烦躁", "目赤", "耳鸣", "咽痛", "浮肿", "胁痛", "纳呆"};
 // The category box's twenty words, most frequent first. Each appears in the 主治 of a share of
 // the rows that falls with its place in the list, and in at least one row.
-const std::vector<std::string> categories{"补气", "补血", "安神", "滋补", "消化", "月经", "产后", "跌打",
-                                          "痤疮", "脱发", "白发", "泌尿", "烧伤", "冻伤", "痔疮", "阳痿",
-                                          "壮阳", "黄褐斑", "雀斑", "寄生虫"};
+const std::vector<std::string> categories{"补气", "补血", "安神", "滋补",   "消化", "月经",  "产后",
+                                          "跌打", "痤疮", "脱发", "白发",   "泌尿", "烧伤",  "冻伤",
+                                          "痔疮", "阳痿", "壮阳", "黄褐斑", "雀斑", "寄生虫"};
 const std::vector<std::string> digits{"〇", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
 const std::vector<std::string> sites{"示例支持站 www.example.net", "示例资料站 www.example.org",
                                      "示例方书站 help.example.com"};
@@ -202,9 +200,8 @@ public:
                 s.unmatched = unmatched[i];
                 s.rare = rare[i];
                 // The first twenty headed rows carry one category each, so every category finds a row.
-                s.category = headedIndex < static_cast<long long>(categories.size())
-                                 ? static_cast<int>(headedIndex)
-                                 : categoryFor();
+                s.category = headedIndex < static_cast<long long>(categories.size()) ? static_cast<int>(headedIndex)
+                                                                                     : categoryFor();
                 const std::string opening = variant[i] ? variantOf(row.title, id) : row.title;
                 row.content = opening + headedText(s);
                 ++headedIndex;
