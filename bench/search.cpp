@@ -159,9 +159,21 @@ void rawSearch(benchmark::State &state, const Keyword &keyword)
     state.SetLabel(std::to_string(rows) + " rows");
 }
 
+// An open of another statement, untimed: the list query would otherwise take the rows of the
+// previous iteration, which a user going from one keyword to another never gets.
+void readSomethingElse(benchmark::State &state, data::ListQuery &query)
+{
+    state.PauseTiming();
+    query.replaceStatement(QStringLiteral("Select * from data where 0"));
+    query.open();
+    QApplication::processEvents();
+    state.ResumeTiming();
+}
+
 void searchAction(benchmark::State &state, const Keyword &keyword)
 {
     for (auto _ : state) {
+        readSomethingElse(state, bench->page->query);
         bench->page->lister.search(keyword.text);
     }
     state.SetLabel(bench->page->status.text().toStdString());
@@ -173,8 +185,8 @@ void keystroke(benchmark::State &state, const Keyword &keyword)
     for (auto _ : state) {
         state.PauseTiming();
         combo->setEditText(QString());
-        QApplication::processEvents();
         state.ResumeTiming();
+        readSomethingElse(state, bench->form->listQuery());
         combo->setEditText(keyword.text);
         QApplication::processEvents();
     }
@@ -189,21 +201,25 @@ void stepWriteCopy(benchmark::State &state)
     }
 }
 
-void stepOpen(benchmark::State &state, QString statement)
+void stepFirstOpen(benchmark::State &state)
 {
     for (auto _ : state) {
-        bench->page->query.replaceStatement(statement);
+        readSomethingElse(state, bench->page->query);
+        bench->page->query.replaceStatement(lookup::wholeTableStatement());
         bench->page->query.open();
     }
     state.SetLabel(std::to_string(bench->page->query.recordCount()) + " rows");
 }
 
-void stepStartup(benchmark::State &state)
+void stepList(benchmark::State &state)
 {
     // The list action right after the first open, as in the start-up sequence.
     for (auto _ : state) {
+        readSomethingElse(state, bench->page->query);
+        state.PauseTiming();
         bench->page->query.replaceStatement(lookup::wholeTableStatement());
         bench->page->query.open();
+        state.ResumeTiming();
         bench->page->lister.list();
     }
 }
@@ -327,9 +343,8 @@ int main(int argc, char **argv)
         }
     }
     all.push_back(benchmark::RegisterBenchmark("steps/write-copy", stepWriteCopy));
-    all.push_back(benchmark::RegisterBenchmark("steps/first-open", stepOpen, lookup::wholeTableStatement()));
-    all.push_back(benchmark::RegisterBenchmark("steps/list", stepOpen, lookup::listStatement()));
-    all.push_back(benchmark::RegisterBenchmark("steps/open+list", stepStartup));
+    all.push_back(benchmark::RegisterBenchmark("steps/first-open", stepFirstOpen));
+    all.push_back(benchmark::RegisterBenchmark("steps/list", stepList));
     all.push_back(benchmark::RegisterBenchmark("steps/window", stepWindow));
     for (benchmark::internal::Benchmark *b : all) {
         b->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "error.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace verdanth::data {
 
@@ -42,6 +43,9 @@ void Connection::ensureOpen()
     if (!db.open()) {
         throw Error(db.lastError().text());
     }
+    // Every statement the program runs reads the whole table once, front to back, and the list
+    // query keeps what it read: pages cached for a second pass would only take memory.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -256"));
 }
 
 bool Connection::isOpen() const
