@@ -210,6 +210,15 @@ std::shared_ptr<const ListQuery::Result> ListQuery::readDirect()
     // Not needed any more: free it before the new rows take their room.
     m_retained.reset();
 
+    // Room for as much text as the file holds, taken up front: growing a block of megabytes
+    // step by step copies it again and again. Pages never written take no memory, and the block
+    // shrinks to what was read at the end.
+    sqlite3_file *file = nullptr;
+    sqlite3_int64 fileSize = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods &&
+        file->pMethods->xFileSize(file, &fileSize) == SQLITE_OK && fileSize > 0) {
+        result->text.reserve(static_cast<qsizetype>(fileSize));
+    }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
