@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "error.h"
+#include "sqliteaccess.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -46,6 +47,9 @@ void Connection::ensureOpen()
     // Every statement the program runs reads the whole table once, front to back, and the list
     // query keeps what it read: pages cached for a second pass would only take memory.
     QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -256"));
+    if (sqlite3 *handle = sqliteHandle(db)) {
+        installFastLike(handle);
+    }
 }
 
 bool Connection::isOpen() const

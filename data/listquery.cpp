@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "error.h"
+#include "sqliteaccess.h"
 
 #include <QLocale>
 #include <QSqlDriver>
@@ -10,7 +11,6 @@
 #include <QSqlRecord>
 
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace verdanth::data {
 
@@ -54,16 +54,6 @@ struct ListQuery::Result
 };
 
 namespace {
-
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    // The driver hands out its handle for exactly this: work the Qt API has no call for.
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
-        return nullptr;
-    }
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 class Statement
 {
