@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -147,50 +148,72 @@ struct Bench
 
 Bench *bench = nullptr;
 
-void rawSearch(benchmark::State &state, const Keyword &keyword)
+int rawSearch(const Keyword &keyword)
 {
-    int rows = 0;
-    for (auto _ : state) {
-        rows = bench->raw->run(lookup::searchStatement(), lookup::searchPattern(keyword.text));
-        if (rows == 0) {
-            bench->raw->run(lookup::wholeTableStatement());
-        }
+    const int rows = bench->raw->run(lookup::searchStatement(), lookup::searchPattern(keyword.text));
+    if (rows == 0) {
+        bench->raw->run(lookup::wholeTableStatement());
     }
-    state.SetLabel(std::to_string(rows) + " rows");
+    return rows;
 }
 
 // An open of another statement, untimed: the list query would otherwise take the rows of the
 // previous iteration, which a user going from one keyword to another never gets.
-void readSomethingElse(benchmark::State &state, data::ListQuery &query)
+void readSomethingElse(data::ListQuery &query)
 {
-    state.PauseTiming();
     query.replaceStatement(QStringLiteral("Select * from data where 0"));
     query.open();
     QApplication::processEvents();
+}
+
+void readSomethingElse(benchmark::State &state, data::ListQuery &query)
+{
+    state.PauseTiming();
+    readSomethingElse(query);
     state.ResumeTiming();
 }
 
-void searchAction(benchmark::State &state, const Keyword &keyword)
+double msSince(const std::chrono::steady_clock::time_point &start)
 {
-    for (auto _ : state) {
-        readSomethingElse(state, bench->page->query);
-        bench->page->lister.search(keyword.text);
-    }
-    state.SetLabel(bench->page->status.text().toStdString());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void keystroke(benchmark::State &state, const Keyword &keyword)
+// Raw SQLite, the search action and, for a category, the keystroke, one after the other in every
+// iteration: the machine's load at any moment weighs on all three alike, and the ratio holds.
+void searchKeyword(benchmark::State &state, const Keyword &keyword)
 {
     auto *combo = bench->form->findChild<QComboBox *>(QStringLiteral("ComboBox_Class"));
+    const bool category = QString::fromUtf8(keyword.label).startsWith(QStringLiteral("cat-"));
+    double raw = 0;
+    double search = 0;
+    double key = 0;
+    int rows = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        combo->setEditText(QString());
-        state.ResumeTiming();
-        readSomethingElse(state, bench->form->listQuery());
-        combo->setEditText(keyword.text);
-        QApplication::processEvents();
+        auto start = std::chrono::steady_clock::now();
+        rows = rawSearch(keyword);
+        raw += msSince(start);
+
+        readSomethingElse(bench->page->query);
+        start = std::chrono::steady_clock::now();
+        bench->page->lister.search(keyword.text);
+        const double thisSearch = msSince(start);
+        search += thisSearch;
+
+        if (category) {
+            combo->setEditText(QString());
+            readSomethingElse(bench->form->listQuery());
+            start = std::chrono::steady_clock::now();
+            combo->setEditText(keyword.text);
+            QApplication::processEvents();
+            key += msSince(start);
+        }
+        state.SetIterationTime(thisSearch / 1000.0);
     }
-    state.SetLabel(bench->form->statusLine().toStdString());
+    const double n = static_cast<double>(state.iterations());
+    state.counters["raw_ms"] = raw / n;
+    state.counters["search_ms"] = search / n;
+    state.counters["keystroke_ms"] = key / n;
+    state.SetLabel(std::to_string(rows) + " rows; " + bench->page->status.text().toStdString());
 }
 
 void stepWriteCopy(benchmark::State &state)
@@ -258,6 +281,12 @@ public:
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate || !m_haveMedian.count(name)) {
                 m_ms[name] = run.GetAdjustedRealTime();
+                for (const char *counter : {"raw_ms", "search_ms", "keystroke_ms"}) {
+                    const auto found = run.counters.find(counter);
+                    if (found != run.counters.end()) {
+                        m_ms[name + "/" + counter] = found->second.value;
+                    }
+                }
                 if (run.run_type == Run::RT_Aggregate) {
                     m_haveMedian[name] = true;
                 }
@@ -276,9 +305,9 @@ public:
         }
         for (const Keyword &keyword : keywords()) {
             const std::string label = keyword.label;
-            const double raw = m_ms["raw/" + label];
-            const double search = m_ms["search/" + label];
-            const double key = m_ms["keystroke/" + label];
+            const double raw = m_ms["search/" + label + "/raw_ms"];
+            const double search = m_ms["search/" + label + "/search_ms"];
+            const double key = m_ms["search/" + label + "/keystroke_ms"];
             std::printf(m_quiet ? "%s\t%.3f\t%.3f\t%.2f\t%.3f\n" : "%-12s %10.3f %10.3f %7.2f× %13.3f\n", label.c_str(),
                         raw, search, raw > 0 ? search / raw : 0.0, key);
         }
@@ -336,11 +365,8 @@ int main(int argc, char **argv)
     std::vector<benchmark::internal::Benchmark *> all;
     for (const Keyword &keyword : keywords()) {
         const std::string label = keyword.label;
-        all.push_back(benchmark::RegisterBenchmark(("raw/" + label).c_str(), rawSearch, keyword));
-        all.push_back(benchmark::RegisterBenchmark(("search/" + label).c_str(), searchAction, keyword));
-        if (lookup::isCategory(keyword.text) && label.rfind("cat-", 0) == 0) {
-            all.push_back(benchmark::RegisterBenchmark(("keystroke/" + label).c_str(), keystroke, keyword));
-        }
+        all.push_back(
+            benchmark::RegisterBenchmark(("search/" + label).c_str(), searchKeyword, keyword)->UseManualTime());
     }
     all.push_back(benchmark::RegisterBenchmark("steps/write-copy", stepWriteCopy));
     all.push_back(benchmark::RegisterBenchmark("steps/first-open", stepFirstOpen));

@@ -124,26 +124,36 @@ bool wellFormed(const unsigned char *s, std::size_t n)
 {
     std::size_t i = 0;
     while (i < n) {
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
         const unsigned c = s[i];
         if (c < 0x80) {
             ++i;
+            // Runs of ASCII eight bytes at a time.
+            while (i + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, s + i, 8);
+                if ((word & 0x8080808080808080ULL) != 0) {
+                    break;
+                }
+                i += 8;
+            }
+            continue;
+        }
+        // The common case of Chinese text: three-byte characters that need no range check, with
+        // lead and continuation bytes tested together.
+        const std::size_t before = i;
+        while (i + 3 <= n) {
+            const std::uint32_t word = s[i] | (std::uint32_t(s[i + 1]) << 8) | (std::uint32_t(s[i + 2]) << 16);
+            const std::uint32_t lead = word & 0xFF;
+            if ((word & 0xC0C0F0) != 0x8080E0 || lead == 0xE0 || lead == 0xED) {
+                break;
+            }
+            i += 3;
+        }
+        if (i != before) {
             continue;
         }
         const auto continuation = [&](std::size_t k) { return i + k < n && (s[i + k] & 0xC0) == 0x80; };
-        if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-            if (!continuation(1) || !continuation(2)) {
-                return false;
-            }
-            i += 3;
-        } else if (c >= 0xC2 && c <= 0xDF) {
+        if (c >= 0xC2 && c <= 0xDF) {
             if (!continuation(1)) {
                 return false;
             }
@@ -260,8 +270,9 @@ void likeFunction(sqlite3_context *context, int, sqlite3_value **argv)
             nul ? static_cast<std::size_t>(static_cast<const unsigned char *>(nul) - text) : bytes;
         if (wellFormed(text, length)) {
             const std::string_view haystack(reinterpret_cast<const char *>(text), length);
-            const bool found = keyword->foldCase ? containsIgnoringAsciiCase(haystack, keyword->text)
-                                                 : haystack.find(keyword->text) != std::string_view::npos;
+            const bool found = keyword->foldCase
+                                   ? containsIgnoringAsciiCase(haystack, keyword->text)
+                                   : ::memmem(text, length, keyword->text.data(), keyword->text.size()) != nullptr;
             sqlite3_result_int(context, found ? 1 : 0);
             return;
         }
