@@ -36,6 +36,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     data::registerCollection();
     app::setupFonts();
 
+    // Flags before the controls exist: set afterwards, they make Qt walk every control again.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(13);
     setFont(font);
@@ -49,8 +52,6 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     icon.addFile(QStringLiteral(":/assets/icons/verdanth-48.png"), QSize(48, 48));
     setWindowIcon(icon);
 
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
     setFixedSize(543, 610);
     if (const QScreen *screen = this->screen()) {
         move(screen->geometry().center() - rect().center());

@@ -2,8 +2,10 @@
 
 #include "error.h"
 #include "like.h"
+#include "sqliteaccess.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace verdanth::data {
 
@@ -43,6 +45,9 @@ void Connection::ensureOpen()
     if (!db.open()) {
         throw Error(db.lastError().text());
     }
+    // Every statement the program runs reads the whole table once, front to back, and the list
+    // query keeps what it read: pages cached for a second pass would only take memory.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -256"));
     try {
         installLike(db);
     } catch (const Error &) {

@@ -1,6 +1,7 @@
 #include "like.h"
 
 #include "error.h"
+#include "sqliteaccess.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 namespace verdanth::data {
@@ -61,9 +63,26 @@ struct Pattern
 {
     std::vector<char32_t> units;
     size_t required = 0;
+    // Every search the program runs is "%keyword%"; for a keyword with no wildcard inside, a
+    // byte search over well-formed text gives the same answer as matching character by
+    // character, several times faster. U+FFFD and the two codes read as it match more than
+    // their bytes, so a keyword holding them takes the general path.
+    std::string plain;
+    bool plainFoldsCase = false;
 
     explicit Pattern(std::string_view pattern)
     {
+        if (pattern.size() >= 3 && pattern.front() == '%' && pattern.back() == '%') {
+            const std::string_view keyword = pattern.substr(1, pattern.size() - 2);
+            if (keyword.find_first_of("%_") == std::string_view::npos &&
+                wellFormed(reinterpret_cast<const unsigned char *>(keyword.data()), keyword.size()) &&
+                keyword.find("\xEF\xBF\xBD") == std::string_view::npos &&
+                keyword.find("\xEF\xBF\xBE") == std::string_view::npos &&
+                keyword.find("\xEF\xBF\xBF") == std::string_view::npos) {
+                plain = std::string(keyword);
+                plainFoldsCase = hasAsciiLetter(keyword);
+            }
+        }
         for (size_t at = 0; at < pattern.size();) {
             const char32_t c = foldAscii(readCodePoint(pattern, at));
             if (c == anyRun && !units.empty() && units.back() == anyRun) {
@@ -76,6 +95,9 @@ struct Pattern
 
     bool matches(std::string_view text) const
     {
+        if (!plain.empty() && wellFormed(reinterpret_cast<const unsigned char *>(text.data()), text.size())) {
+            return plainFoldsCase ? containsIgnoringAsciiCase(text, plain) : text.find(plain) != std::string_view::npos;
+        }
         // A character takes at least one byte.
         if (text.size() < required) {
             return false;
@@ -135,6 +157,11 @@ void likeFunction(sqlite3_context *context, int, sqlite3_value **arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
         return; // NULL, as the engine's LIKE gives
+    }
+    // Debian's engine is built so that LIKE never matches a blob; a collection may hold one.
+    if (sqlite3_value_type(arguments[0]) == SQLITE_BLOB || sqlite3_value_type(arguments[1]) == SQLITE_BLOB) {
+        sqlite3_result_int(context, 0);
+        return;
     }
     try {
         std::unique_ptr<Pattern> compiled;

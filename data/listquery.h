@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,12 @@ class Connection;
 // The one data set behind the list grid. An open brings the whole result into memory, so the
 // record count is exact and moving never touches the database. It is also the grid's model:
 // one column per result field, titled with the field's name.
+//
+// The rows are held as the database's own UTF-8 bytes, one block for the whole result, and a
+// cell becomes a QString only when it is read: a listing shows a few dozen 标题 and one 内容 at
+// a time, and tens of thousands of QStrings would cost more to make and free than the query.
+// An open whose statement compiles to the same program, with the same values, over data that
+// has not changed since the last open, takes that open's rows instead of reading them again.
 class ListQuery : public QAbstractTableModel
 {
     Q_OBJECT
@@ -56,17 +63,21 @@ Q_SIGNALS:
     void currentRowChanged(int row);
 
 private:
+    struct Result;
+
     void requireOpen() const;
-    const QString &cell(int row, int field) const
-    {
-        return m_cells[static_cast<size_t>(row) * m_fields.size() + field];
-    }
+    QString cell(int row, int field) const;
+    std::shared_ptr<const Result> readDirect();
+    std::shared_ptr<const Result> readThroughDriver();
+    void dropRetained();
 
     Connection &m_connection;
     QString m_statement;
     std::vector<std::pair<QString, QString>> m_bindings;
     QStringList m_fields;
-    std::vector<QString> m_cells;
+    std::shared_ptr<const Result> m_result;
+    // The last result after its close, for an open that would read the same rows.
+    std::shared_ptr<const Result> m_retained;
     int m_rows = 0;
     int m_current = -1;
     bool m_open = false;

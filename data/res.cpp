@@ -6,9 +6,12 @@
 #include <QResource>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/file.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +53,68 @@ public:
 private:
     int m_fd;
 };
+
+// Where bytes mapped from a loaded file (the executable or a library) lie in that file.
+struct MappedFrom
+{
+    std::uintptr_t address;
+    std::size_t size;
+    QByteArray file;
+    off_t offset = 0;
+    bool found = false;
+};
+
+int findSegment(dl_phdr_info *info, std::size_t, void *data)
+{
+    auto *query = static_cast<MappedFrom *>(data);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+        const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        if (segment.p_type == PT_LOAD && query->address >= start &&
+            query->address + query->size <= start + segment.p_filesz) {
+            query->file =
+                info->dlpi_name && *info->dlpi_name ? QByteArray(info->dlpi_name) : QByteArray("/proc/self/exe");
+            query->offset = static_cast<off_t>(segment.p_offset + (query->address - start));
+            query->found = true;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Copies the bytes from the file they are mapped from, inside the kernel: the mapped pages are
+// never touched, so the program does not take the collection's size in memory just to write it
+// out. Gives -1 with nothing written when this cannot be done (bytes not mapped from a file, a
+// kernel without it), so the caller writes from memory instead; otherwise 0, or the errno of a
+// failure after which the file is incomplete.
+int copyFromMappedFile(int out, const char *bytes, qint64 size)
+{
+    MappedFrom where{reinterpret_cast<std::uintptr_t>(bytes), static_cast<std::size_t>(size), {}};
+    dl_iterate_phdr(findSegment, &where);
+    if (!where.found) {
+        return -1;
+    }
+    Descriptor in(::open(where.file.constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        return -1;
+    }
+    off_t offset = where.offset;
+    qint64 copied = 0;
+    while (copied < size) {
+        const ssize_t n = ::sendfile(out, in.get(), &offset, static_cast<std::size_t>(size - copied));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && copied == 0 && (errno == EINVAL || errno == ENOSYS)) {
+            return -1;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : ENOSPC;
+        }
+        copied += n;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -111,7 +176,11 @@ FileId ExtractRes(const QString &name, const QString &type, const QString &fileN
     if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0 || ::ftruncate(fd.get(), 0) != 0) {
         throw fail(errno);
     }
-    qint64 done = 0;
+    const int copyError = inflated.isNull() ? copyFromMappedFile(fd.get(), bytes, size) : -1;
+    if (copyError > 0) {
+        throw fail(copyError);
+    }
+    qint64 done = copyError == 0 ? size : 0;
     while (done < size) {
         const ssize_t n = ::write(fd.get(), bytes + done, static_cast<size_t>(size - done));
         if (n < 0 && errno == EINTR) {

@@ -1,0 +1,58 @@
+// Linked into the two programs that bench_startup times. When the application object is made,
+// it arranges for the event loop to end the first time it is about to wait with a window on
+// screen: the moment a user would see the program ready. It then writes how long the process
+// took to get there, so the start-up can be split into loading, building and tearing down.
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+long long monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+long long applicationMadeNs = 0;
+
+bool windowOnScreen()
+{
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (const QWindow *window : windows) {
+        if (window->isVisible() && window->isExposed()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void quitWhenIdle()
+{
+    applicationMadeNs = monotonicNs();
+    // The hook runs inside the application's constructor; the loop's watcher goes in once the
+    // loop runs.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, QCoreApplication::instance(), [] {
+            static bool done = false;
+            if (done || !windowOnScreen()) {
+                return;
+            }
+            done = true;
+            std::printf("application %lld idle %lld\n", applicationMadeNs, monotonicNs());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(quitWhenIdle)

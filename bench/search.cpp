@@ -1,0 +1,389 @@
+// bench_search [--once] [--tsv] [google benchmark flags]
+//
+// The search action end to end (statement replaced, keyword bound, opened with the whole result
+// in hand, column setup, status line) for a frequent, a rare and a missing keyword, "%" and three
+// categories, each against the raw SQLite C API running the same statements on the same file
+// and stepping every row and column. "keystroke" is what a user typing a category waits for: the
+// real window's category action and the repaint of the list. "steps" split the start-up.
+// Prints a table of ratios at the end. --once runs every benchmark a single iteration, to check
+// that they work without timing anything.
+#include "Unit1.h"
+#include "connection.h"
+#include "datagrid.h"
+#include "lister.h"
+#include "listquery.h"
+#include "res.h"
+#include "texts.h"
+#include "workingcopy.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+using namespace verdanth;
+
+namespace {
+
+struct Keyword
+{
+    const char *label;
+    QString text;
+};
+
+const std::vector<Keyword> &keywords()
+{
+    static const std::vector<Keyword> list{
+        {"frequent", QStringLiteral("甘草")},    {"rare", QStringLiteral("麝香")},
+        {"no-hit", QStringLiteral("麒麟")},      {"percent", QStringLiteral("%")},
+        {"cat-补气", QStringLiteral("补气")},    {"cat-跌打", QStringLiteral("跌打")},
+        {"cat-寄生虫", QStringLiteral("寄生虫")}};
+    return list;
+}
+
+void setRuntimeDirectory(const QString &path)
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
+}
+
+QTemporaryDir *privateDirectory()
+{
+    auto *dir = new QTemporaryDir;
+    QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir;
+}
+
+// The same statements through SQLite alone: prepare, bind, step every row, read every column.
+class RawSqlite
+{
+public:
+    explicit RawSqlite(const QString &file)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            qFatal("raw sqlite: cannot open %s", qPrintable(file));
+        }
+    }
+    ~RawSqlite() { sqlite3_close(m_db); }
+    RawSqlite(const RawSqlite &) = delete;
+    RawSqlite &operator=(const RawSqlite &) = delete;
+
+    // Returns the number of rows.
+    int run(const QString &statement, const QString &pattern = {})
+    {
+        const QByteArray sql = statement.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            qFatal("raw sqlite: %s", sqlite3_errmsg(m_db));
+        }
+        if (!pattern.isNull()) {
+            const QByteArray value = pattern.toUtf8();
+            const QByteArray name = QByteArray(":") + searchPlaceholderUtf8();
+            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, name.constData()), value.constData(),
+                              static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        }
+        int rows = 0;
+        const int columns = sqlite3_column_count(stmt);
+        std::size_t bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const unsigned char *text = sqlite3_column_text(stmt, c);
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+                benchmark::DoNotOptimize(text);
+            }
+            ++rows;
+        }
+        benchmark::DoNotOptimize(bytes);
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+
+private:
+    static QByteArray searchPlaceholderUtf8() { return lookup::searchPlaceholder().toUtf8(); }
+    sqlite3 *m_db = nullptr;
+};
+
+// The pieces of the lookup page without the window around them, so a fruitless search's
+// message costs nothing here: it waits for the user.
+struct Page
+{
+    explicit Page(const QString &file)
+    {
+        connection.setDatabaseFile(file);
+        host.setFixedSize(543, 610);
+        grid.setGeometry(7, 72, 520, 193);
+        grid.setDataSet(&query);
+        status.setGeometry(0, 587, 300, 23);
+        host.show();
+        lister.list();
+        QApplication::processEvents();
+    }
+
+    data::Connection connection;
+    data::ListQuery query{connection};
+    QWidget host;
+    lookup::DataGrid grid{&host};
+    QLabel status{&host};
+    int messages = 0;
+    lookup::Lister lister{query, grid, status, [this](const QString &) { ++messages; }};
+};
+
+struct Bench
+{
+    std::unique_ptr<QTemporaryDir> runtime{privateDirectory()};
+    std::unique_ptr<QTemporaryDir> scratch{privateDirectory()};
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<Page> page;
+    std::unique_ptr<RawSqlite> raw;
+};
+
+Bench *bench = nullptr;
+
+int rawSearch(const Keyword &keyword)
+{
+    const int rows = bench->raw->run(lookup::searchStatement(), lookup::searchPattern(keyword.text));
+    if (rows == 0) {
+        bench->raw->run(lookup::wholeTableStatement());
+    }
+    return rows;
+}
+
+// An open of another statement, untimed: the list query would otherwise take the rows of the
+// previous iteration, which a user going from one keyword to another never gets.
+void readSomethingElse(data::ListQuery &query)
+{
+    query.replaceStatement(QStringLiteral("Select * from data where 0"));
+    query.open();
+    QApplication::processEvents();
+}
+
+void readSomethingElse(benchmark::State &state, data::ListQuery &query)
+{
+    state.PauseTiming();
+    readSomethingElse(query);
+    state.ResumeTiming();
+}
+
+double msSince(const std::chrono::steady_clock::time_point &start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Raw SQLite, the search action and, for a category, the keystroke, one after the other in every
+// iteration: the machine's load at any moment weighs on all three alike, and the ratio holds.
+void searchKeyword(benchmark::State &state, const Keyword &keyword)
+{
+    auto *combo = bench->form->findChild<QComboBox *>(QStringLiteral("ComboBox_Class"));
+    const bool category = QString::fromUtf8(keyword.label).startsWith(QStringLiteral("cat-"));
+    double raw = 0;
+    double search = 0;
+    double key = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        rows = rawSearch(keyword);
+        raw += msSince(start);
+
+        readSomethingElse(bench->page->query);
+        start = std::chrono::steady_clock::now();
+        bench->page->lister.search(keyword.text);
+        const double thisSearch = msSince(start);
+        search += thisSearch;
+
+        if (category) {
+            combo->setEditText(QString());
+            readSomethingElse(bench->form->listQuery());
+            start = std::chrono::steady_clock::now();
+            combo->setEditText(keyword.text);
+            QApplication::processEvents();
+            key += msSince(start);
+        }
+        state.SetIterationTime(thisSearch / 1000.0);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["raw_ms"] = raw / n;
+    state.counters["search_ms"] = search / n;
+    state.counters["keystroke_ms"] = key / n;
+    state.SetLabel(std::to_string(rows) + " rows; " + bench->page->status.text().toStdString());
+}
+
+void stepWriteCopy(benchmark::State &state)
+{
+    const QString file = bench->scratch->filePath(QStringLiteral("_.dll"));
+    for (auto _ : state) {
+        data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), file);
+    }
+}
+
+void stepFirstOpen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        readSomethingElse(state, bench->page->query);
+        bench->page->query.replaceStatement(lookup::wholeTableStatement());
+        bench->page->query.open();
+    }
+    state.SetLabel(std::to_string(bench->page->query.recordCount()) + " rows");
+}
+
+void stepList(benchmark::State &state)
+{
+    // The list action right after the first open, as in the start-up sequence.
+    for (auto _ : state) {
+        readSomethingElse(state, bench->page->query);
+        state.PauseTiming();
+        bench->page->query.replaceStatement(lookup::wholeTableStatement());
+        bench->page->query.open();
+        state.ResumeTiming();
+        bench->page->lister.list();
+    }
+}
+
+void stepWindow(benchmark::State &state)
+{
+    // A whole window with its start-up sequence, in a runtime directory of its own, so that its
+    // close does not take the working copy of the window the keystrokes go to.
+    for (auto _ : state) {
+        setRuntimeDirectory(bench->scratch->path());
+        {
+            TForm1 window;
+            benchmark::DoNotOptimize(window.statusLine());
+        }
+        setRuntimeDirectory(bench->runtime->path());
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    explicit RatioReporter(bool quiet) : m_quiet(quiet) {}
+
+    bool ReportContext(const Context &context) override { return m_quiet || ConsoleReporter::ReportContext(context); }
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.error_occurred) {
+                continue;
+            }
+            // With repetitions, the median stands for the runs.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
+                continue;
+            }
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate || !m_haveMedian.count(name)) {
+                m_ms[name] = run.GetAdjustedRealTime();
+                for (const char *counter : {"raw_ms", "search_ms", "keystroke_ms"}) {
+                    const auto found = run.counters.find(counter);
+                    if (found != run.counters.end()) {
+                        m_ms[name + "/" + counter] = found->second.value;
+                    }
+                }
+                if (run.run_type == Run::RT_Aggregate) {
+                    m_haveMedian[name] = true;
+                }
+            }
+        }
+        if (!m_quiet) {
+            ConsoleReporter::ReportRuns(runs);
+        }
+    }
+
+    void Finalize() override
+    {
+        if (!m_quiet) {
+            ConsoleReporter::Finalize();
+            std::printf("\n%-12s %10s %10s %8s %13s\n", "keyword", "raw ms", "search ms", "ratio", "keystroke ms");
+        }
+        for (const Keyword &keyword : keywords()) {
+            const std::string label = keyword.label;
+            const double raw = m_ms["search/" + label + "/raw_ms"];
+            const double search = m_ms["search/" + label + "/search_ms"];
+            const double key = m_ms["search/" + label + "/keystroke_ms"];
+            std::printf(m_quiet ? "%s\t%.3f\t%.3f\t%.2f\t%.3f\n" : "%-12s %10.3f %10.3f %7.2f× %13.3f\n", label.c_str(),
+                        raw, search, raw > 0 ? search / raw : 0.0, key);
+        }
+        if (m_quiet) {
+            for (const char *step :
+                 {"steps/write-copy", "steps/first-open", "steps/list", "steps/open+list", "steps/window"}) {
+                std::printf("%s\t%.3f\n", step, m_ms[step]);
+            }
+        }
+    }
+
+private:
+    bool m_quiet;
+    std::map<std::string, double> m_ms;
+    std::map<std::string, bool> m_haveMedian;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool once = false;
+    bool tsv = false;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--once") == 0) {
+            once = true;
+        } else if (std::strcmp(argv[i], "--tsv") == 0) {
+            tsv = true;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(count, args.data());
+    benchmark::Initialize(&count, args.data());
+
+    Bench state;
+    bench = &state;
+    setRuntimeDirectory(state.runtime->path());
+    state.form = std::make_unique<TForm1>();
+    state.form->show();
+    QApplication::processEvents();
+    const QString file = data::workingCopyPath();
+    if (!QFile::exists(file)) {
+        qFatal("the window's start-up did not write its working copy");
+    }
+    state.page = std::make_unique<Page>(file);
+    state.raw = std::make_unique<RawSqlite>(file);
+
+    std::vector<benchmark::internal::Benchmark *> all;
+    for (const Keyword &keyword : keywords()) {
+        const std::string label = keyword.label;
+        all.push_back(
+            benchmark::RegisterBenchmark(("search/" + label).c_str(), searchKeyword, keyword)->UseManualTime());
+    }
+    all.push_back(benchmark::RegisterBenchmark("steps/write-copy", stepWriteCopy));
+    all.push_back(benchmark::RegisterBenchmark("steps/first-open", stepFirstOpen));
+    all.push_back(benchmark::RegisterBenchmark("steps/list", stepList));
+    all.push_back(benchmark::RegisterBenchmark("steps/window", stepWindow));
+    for (benchmark::internal::Benchmark *b : all) {
+        b->Unit(benchmark::kMillisecond);
+        if (once) {
+            b->Iterations(1);
+        }
+    }
+
+    RatioReporter reporter(tsv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    state.page.reset();
+    state.raw.reset();
+    state.form.reset();
+    return 0;
+}

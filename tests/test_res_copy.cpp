@@ -1,0 +1,56 @@
+// ExtractRes copies the embedded collection from the executable's file inside the kernel when it
+// can. The copy must hold exactly the resource's bytes whatever was at the path before.
+#include "error.h"
+#include "res.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace verdanth;
+
+class ResCopyTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void copyHoldsTheResource_data();
+    void copyHoldsTheResource();
+};
+
+void ResCopyTest::copyHoldsTheResource_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("no file") << QByteArray() << false;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("longer file") << QByteArray(8 * 1024 * 1024, 'x') << true;
+    QTest::newRow("shorter file") << QByteArray("SQLite format 3") << true;
+}
+
+void ResCopyTest::copyHoldsTheResource()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, exists);
+
+    const QByteArray expected = test::embeddedCollection();
+    QVERIFY(expected.startsWith("SQLite format 3"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("_.dll"));
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+    }
+    data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), path);
+    const QByteArray written = test::readFile(path);
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY(written == expected);
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+}
+
+QTEST_GUILESS_MAIN(ResCopyTest)
+#include "test_res_copy.moc"
