@@ -49,7 +49,9 @@ void put32(QByteArray &b, int at, quint32 v)
 
 quint16 get16(const QByteArray &b, int at)
 {
-    return qFromLittleEndian<quint16>(b.constData() + at);
+    // Byte by byte: GCC's bounds check, under the sanitizers, takes the unaligned read through
+    // QByteArray's shared empty buffer for an overrun.
+    return quint16(quint8(b.at(at)) | quint16(quint8(b.at(at + 1))) << 8);
 }
 
 void append16(QByteArray &b, quint16 v)
