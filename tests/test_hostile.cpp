@@ -145,16 +145,6 @@ bool sameText(const QString &actual, const QString &expected, QByteArray *why)
         QVERIFY2(sameText((actual), (expected), &why), why.constData());                                               \
     } while (false)
 
-QVector<int> idsOf(const data::ListQuery &query)
-{
-    QVector<int> ids;
-    for (int row = 0; row < query.rowCount(); ++row) {
-        ids.push_back(query.data(query.index(row, 0)).toInt());
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
 // Rows of a collection file, read with nothing of the program.
 QVector<test::Row> rowsOf(const QString &path)
 {
@@ -266,16 +256,16 @@ void HostileTest::verifySearched(const QString &keyword)
     if (keyword.isEmpty()) {
         QCOMPARE(m_boxes->texts(), QStringList{noKeyword});
         QCOMPARE(m_form->statusLine(), m_statusBefore);
-        QCOMPARE(idsOf(query), m_allIds);
+        QCOMPARE(test::listedIds(query), m_allIds);
     } else {
         const QVector<int> expected = test::referenceSearch(m_rows, keyword);
         VERIFY_TEXT(m_form->statusLine(), lookup::searchStatus(keyword, expected.size()));
         if (expected.isEmpty()) {
             QCOMPARE(m_boxes->texts(), QStringList{noResult});
-            QCOMPARE(idsOf(query), m_allIds);
+            QCOMPARE(test::listedIds(query), m_allIds);
         } else {
             QCOMPARE(m_boxes->texts(), QStringList());
-            QCOMPARE(idsOf(query), expected);
+            QCOMPARE(test::listedIds(query), expected);
         }
         // The rows come back as stored, whatever the keyword was.
         for (int row = 0; row < query.rowCount(); ++row) {
@@ -320,7 +310,7 @@ void HostileTest::categoryBox()
         QCOMPARE(m_boxes->texts(), QStringList());
         QCOMPARE(searchBox()->text(), searchBoxBefore);
         QCOMPARE(m_form->statusLine(), m_statusBefore);
-        QCOMPARE(idsOf(m_form->listQuery()), m_allIds);
+        QCOMPARE(test::listedIds(m_form->listQuery()), m_allIds);
         QVERIFY(test::readFile(m_runtime->workingCopy()) == m_embedded);
         return;
     }
@@ -415,7 +405,7 @@ void HostileTest::keywordReachesEngineWhole()
     } catch (const Error &error) {
         QFAIL(qPrintable(error.message()));
     }
-    QCOMPARE(idsOf(query), test::referenceSearch(rows, keyword));
+    QCOMPARE(test::listedIds(query), test::referenceSearch(rows, keyword));
 }
 
 QTEST_MAIN(HostileTest)

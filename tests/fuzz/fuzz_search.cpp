@@ -35,16 +35,6 @@ void load(sqlite3 *db, QByteArray &image)
     }
 }
 
-QVector<int> idsOf(const data::ListQuery &query)
-{
-    QVector<int> ids;
-    for (int row = 0; row < query.rowCount(); ++row) {
-        ids.push_back(query.data(query.index(row, 0)).toInt());
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
 struct World
 {
     QByteArray image = test::embeddedCollection();
@@ -58,7 +48,7 @@ struct World
     QVector<int> idsAtMessage;
     lookup::Lister lister{query, grid, status, [this](const QString &text) {
                               messages << text;
-                              idsAtMessage = idsOf(query);
+                              idsAtMessage = test::listedIds(query);
                           }};
     sqlite3 *plain = nullptr;
 
@@ -125,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const QVector<int> expected = test::referenceSearch(world->rows, keyword);
-    QVector<int> found = idsOf(world->query);
+    QVector<int> found = test::listedIds(world->query);
     if (!world->messages.isEmpty()) {
         if (world->messages != QStringList{noResult}) {
             fuzz::fail("unexpected message", world->messages.join(QLatin1Char('|')));

@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "collection.h"
+#include "listquery.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -92,6 +93,16 @@ QByteArray readFile(const QString &path)
         return {};
     }
     return file.readAll();
+}
+
+QVector<int> listedIds(const data::ListQuery &query)
+{
+    QVector<int> ids;
+    for (int row = 0; row < query.rowCount(); ++row) {
+        ids.push_back(query.data(query.index(row, 0)).toInt());
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 QVector<Row> referenceRows()

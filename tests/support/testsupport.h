@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace verdanth::data {
+class ListQuery;
+}
+
 namespace verdanth::test {
 
 // Points XDG_RUNTIME_DIR at a private, empty 0700 directory for the lifetime of the object,
@@ -86,6 +90,9 @@ struct Row
 QVector<Row> referenceRows();
 
 QByteArray readFile(const QString &path);
+
+// The 编号 of every row the list query holds, in ascending order.
+QVector<int> listedIds(const data::ListQuery &query);
 
 // LIKE as the engine documents it, written apart from the program's: % any run of characters,
 // _ exactly one character, ASCII letters regardless of case and nothing else folded. Works on
