@@ -39,9 +39,6 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     // Flags before the controls exist: set afterwards, they make Qt walk every control again.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(13);
-    setFont(font);
     ui->setupUi(this);
     QFile theme(QStringLiteral(":/assets/theme.qss"));
     if (theme.open(QIODevice::ReadOnly)) {

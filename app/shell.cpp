@@ -3,6 +3,7 @@
 #include "texts.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace verdanth::app {
@@ -21,6 +22,14 @@ void setupFonts()
             QFont::insertSubstitutions(name, song);
         }
     }
+    // Every control is drawn in this font; made the application's, each control has it from the
+    // start instead of being laid out in the platform's font first and again in this one.
+    // Unhinted: these faces carry no hints of their own, and FreeType's automatic hinting of a
+    // Chinese glyph costs ten times its loading for no difference visible at this size.
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(13);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QGuiApplication::setFont(font);
 }
 
 namespace {

@@ -11,7 +11,8 @@ QString applicationTitle();
 
 // "宋体" is what the layout was made for. No face of that name exists on Linux, and left to
 // fontconfig Qt draws it with a sans or even a Japanese face: map it to Song-style faces with
-// Simplified Chinese glyph forms. Safe to call more than once.
+// Simplified Chinese glyph forms, and make it the application's font at the layout's 13 px.
+// Safe to call more than once.
 void setupFonts();
 
 // A modal box captioned with the application title, the text, no icon and one OK button, which
