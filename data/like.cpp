@@ -64,11 +64,14 @@ struct Pattern
     std::vector<char32_t> units;
     size_t required = 0;
     // Every search the program runs is "%keyword%"; for a keyword with no wildcard inside, a
-    // byte search over well-formed text gives the same answer as matching character by
-    // character, several times faster. U+FFFD and the two codes read as it match more than
-    // their bytes, so a keyword holding them takes the general path.
+    // byte search gives the same answer as matching character by character, several times
+    // faster, wherever the text's bytes and the engine's reading of them agree. U+FFFD and the
+    // two codes read as it match more than their bytes, so a keyword holding them takes the
+    // general path.
     std::string plain;
     bool plainFoldsCase = false;
+    // The keyword's last character is U+1000 or above.
+    bool plainEndsHigh = false;
 
     explicit Pattern(std::string_view pattern)
     {
@@ -81,6 +84,11 @@ struct Pattern
                 keyword.find("\xEF\xBF\xBF") == std::string_view::npos) {
                 plain = std::string(keyword);
                 plainFoldsCase = hasAsciiLetter(keyword);
+                char32_t lastCharacter = 0;
+                for (size_t at = 0; at < keyword.size();) {
+                    lastCharacter = readCodePoint(keyword, at);
+                }
+                plainEndsHigh = lastCharacter >= 0x1000;
             }
         }
         for (size_t at = 0; at < pattern.size();) {
@@ -95,8 +103,32 @@ struct Pattern
 
     bool matches(std::string_view text) const
     {
-        if (!plain.empty() && wellFormed(reinterpret_cast<const unsigned char *>(text.data()), text.size())) {
-            return plainFoldsCase ? containsIgnoringAsciiCase(text, plain) : text.find(plain) != std::string_view::npos;
+        if (!plain.empty()) {
+            const auto wellFormedText = [&] {
+                return wellFormed(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+            };
+            if (plainFoldsCase) {
+                if (wellFormedText()) {
+                    return containsIgnoringAsciiCase(text, plain);
+                }
+            } else {
+                // The keyword's bytes ending where a character ends are a match however the rest of
+                // the text is formed, as the engine reads a character up to the next byte that is
+                // not a continuation byte; their absence from well-formed text is no match. Nor can
+                // ill-formed text match without the keyword's last two bytes when it ends in a
+                // character from U+1000 up: whatever bytes the engine reads as that character end
+                // in the two continuation bytes that carry its low twelve bits.
+                const auto [at, tailSeen] = findBytes(text, plain);
+                if (at == std::string_view::npos) {
+                    if ((!tailSeen && plainEndsHigh) || wellFormedText()) {
+                        return false;
+                    }
+                } else if (const size_t end = at + plain.size();
+                           end == text.size() || (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 ||
+                           static_cast<unsigned char>(plain.back()) < 0x80) {
+                    return true;
+                }
+            }
         }
         // A character takes at least one byte.
         if (text.size() < required) {

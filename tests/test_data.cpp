@@ -2,8 +2,10 @@
 #include "collection.h"
 #include "connection.h"
 #include "error.h"
+#include "like.h"
 #include "listquery.h"
 #include "res.h"
+#include "sqliteaccess.h"
 #include "testsupport.h"
 #include "workingcopy.h"
 
@@ -35,6 +37,13 @@ private Q_SLOTS:
     void closedDataSetRaises();
     void driverErrorsCarryTheDriversMessage();
     void connectionIsReadOnly();
+
+    void wellFormedTexts_data();
+    void wellFormedTexts();
+    void wellFormedAtEveryOffset();
+    void findBytesFindsEverySubstring();
+    void likeOnMalformedText_data();
+    void likeOnMalformedText();
 
 private:
     void openCopy(data::Connection &connection);
@@ -267,6 +276,163 @@ void DataTest::connectionIsReadOnly()
     query.replaceStatement(QStringLiteral("delete from data"));
     QVERIFY_THROWS_EXCEPTION(Error, query.open());
     QCOMPARE(test::readFile(m_copy), test::embeddedCollection());
+}
+
+namespace {
+
+bool checks(const QByteArray &bytes)
+{
+    return data::wellFormed(reinterpret_cast<const unsigned char *>(bytes.constData()),
+                            static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace
+
+// The well-formed check decides whether a search may compare bytes; it reads sixteen bytes at a
+// time, so the cases sit across block boundaries as well as inside a block.
+void DataTest::wellFormedTexts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("expected");
+    const QByteArray chinese = QStringLiteral("补气养血，安神定志").toUtf8(); // 27 bytes
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("ascii, long") << QByteArray(100, 'a') << true;
+    QTest::newRow("chinese") << chinese << true;
+    QTest::newRow("mixed scripts") << QStringLiteral("Aé€𠀀【组成】x").toUtf8() << true;
+    QTest::newRow("U+20000 across a block end") << QByteArray(14, 'a') + QStringLiteral("𠀀").toUtf8() << true;
+    QTest::newRow("U+0800, U+D7FF, U+E000, U+10FFFF")
+        << QByteArray("\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf") << true;
+    QTest::newRow("chinese cut short at the end") << chinese.left(26) << false;
+    QTest::newRow("chinese cut short at a block end") << chinese.left(16) << false;
+    QTest::newRow("lead byte before ASCII") << chinese.left(16) + "abc" + chinese << false;
+    QTest::newRow("extra continuation byte") << chinese.left(15) + "\x80" + chinese.mid(15) << false;
+    QTest::newRow("stray continuation at the start") << "\x80" + chinese << false;
+    QTest::newRow("overlong slash") << chinese + "\xc0\xaf" << false;
+    QTest::newRow("overlong three bytes") << chinese + "\xe0\x80\xaf" << false;
+    QTest::newRow("overlong four bytes") << chinese + "\xf0\x80\x80\xaf" << false;
+    QTest::newRow("surrogate") << chinese + "\xed\xa0\x80" << false;
+    QTest::newRow("above U+10FFFF") << chinese + "\xf4\x90\x80\x80" << false;
+    QTest::newRow("F5 lead") << chinese + "\xf5\x80\x80\x80" << false;
+    QTest::newRow("FF byte") << chinese + "\xff" << false;
+    QTest::newRow("four-byte lead, three-byte tail") << chinese + "\xf1\x80\x80" + chinese << false;
+}
+
+void DataTest::wellFormedTexts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, expected);
+    QCOMPARE(QByteArrayView(bytes).isValidUtf8(), expected); // the case is what it says
+    QCOMPARE(checks(bytes), expected);
+}
+
+// Every short sequence of the bytes that matter, at every position of two blocks, in ASCII and in
+// Chinese text, against Qt's own check.
+void DataTest::wellFormedAtEveryOffset()
+{
+    const QList<char> interesting{'\x00', 'a',    '\x7f', '\x80', '\x8f', '\x90', '\x9f', '\xa0', '\xbf',
+                                  '\xc0', '\xc1', '\xc2', '\xdf', '\xe0', '\xe1', '\xec', '\xed', '\xee',
+                                  '\xef', '\xf0', '\xf1', '\xf3', '\xf4', '\xf5', '\xff'};
+    QList<QByteArray> probes;
+    for (const char a : interesting) {
+        probes << QByteArray(1, a);
+        for (const char b : interesting) {
+            probes << QByteArray(1, a) + b;
+            for (const char c : {'\x80', '\xa0', '\xbf', 'a'}) {
+                probes << QByteArray(1, a) + b + c;
+                probes << QByteArray(1, a) + b + c + '\x80';
+            }
+        }
+    }
+    const QByteArray backgrounds[] = {QByteArray(40, 'a'), QStringLiteral("补气养血安神定志清热解毒活血化瘀").toUtf8()};
+    int disagreements = 0;
+    QByteArray first;
+    for (const QByteArray &background : backgrounds) {
+        for (const QByteArray &probe : std::as_const(probes)) {
+            for (int at = 0; at <= 34; ++at) {
+                for (const QByteArray &text :
+                     {background.left(at) + probe + background.mid(at), background.left(at) + probe}) {
+                    if (checks(text) != QByteArrayView(text).isValidUtf8() && disagreements++ == 0) {
+                        first = text.toHex(' ');
+                    }
+                }
+            }
+        }
+    }
+    QVERIFY2(disagreements == 0, qPrintable(QStringLiteral("%1 texts judged unlike Qt, the first: %2")
+                                                .arg(disagreements)
+                                                .arg(QString::fromLatin1(first))));
+}
+
+// Every piece of a text of Chinese, ASCII and repeated bytes, and each piece with its last byte
+// changed, found where the standard search finds it.
+void DataTest::findBytesFindsEverySubstring()
+{
+    const std::string text =
+        QStringLiteral("补气补补气气ab补气abab【组成】补气养血，补气。aaaa补").toUtf8().toStdString();
+    const std::string_view view(text);
+    int checked = 0;
+    for (std::size_t from = 0; from < text.size(); ++from) {
+        for (std::size_t size = 1; size <= 12 && from + size <= text.size(); ++size) {
+            std::string keyword = text.substr(from, size);
+            for (int variant = 0; variant < 2; ++variant) {
+                const data::BytesFound found = data::findBytes(view, keyword);
+                QCOMPARE(found.at, view.find(keyword));
+                QCOMPARE(found.tailSeen,
+                         keyword.size() < 2 || view.find(keyword.substr(keyword.size() - 2)) != std::string_view::npos);
+                keyword.back() = static_cast<char>(keyword.back() ^ 0x01);
+                ++checked;
+            }
+        }
+    }
+    QVERIFY(checked > 1000);
+    QCOMPARE(data::findBytes(view, std::string(text) + "x").at, std::string_view::npos);
+}
+
+// Texts whose bytes hold the keyword without the engine reading it there, or the other way
+// round; the engine's own LIKE is the judge.
+void DataTest::likeOnMalformedText_data()
+{
+    QTest::addColumn<QByteArray>("keyword");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("engineMatches");
+    const QByteArray buqi = QStringLiteral("补气").toUtf8();
+    const QByteArray padding = QStringLiteral("示例数据示例数据").toUtf8();
+    QTest::newRow("keyword, then a continuation byte") << buqi << padding + buqi + "\x80" + padding << false;
+    QTest::newRow("the same, and a whole match later") << buqi << padding + buqi + "\x80" + buqi << true;
+    QTest::newRow("a whole match, a stray byte later") << buqi << padding + buqi + padding + "\xff" << true;
+    QTest::newRow("keyword at the very end after a bad byte") << buqi << "\xc0" + padding + buqi << true;
+    QTest::newRow("ASCII keyword, then a continuation byte") << QByteArray("ab") << padding + "ab\x80" << true;
+    QTest::newRow("overlong form of the keyword") << QStringLiteral("Ā").toUtf8() << padding + "\xe0\x84\x80" << true;
+    QTest::newRow("lead byte short of its tail") << QStringLiteral("ĸ").toUtf8() << padding + "\xe4\xb8" + "a" << true;
+    QTest::newRow("lead byte with an extra tail") << buqi << padding + "\xe8\xa1\xa5\xe6\xb0\x94\x80" << false;
+    QTest::newRow("first character from a two-byte lead") << buqi << padding + "\xc8\xa1\xa5\xe6\xb0\x94" << true;
+    QTest::newRow("last character from a two-byte lead") << buqi << padding + "\xe8\xa1\xa5\xc6\xb0\x94" << true;
+    QTest::newRow("last character overlong, four bytes") << buqi << padding + "\xe8\xa1\xa5\xf0\x86\xb0\x94" << true;
+    QTest::newRow("U+10000 from three bytes") << QStringLiteral("𐀀").toUtf8() << padding + "\xd0\x80\x80" << true;
+    QTest::newRow("ill-formed, without the last two bytes")
+        << buqi << padding + "\xe8\xa1\xa5\xe6\xb0\x95\xff" << false;
+}
+
+void DataTest::likeOnMalformedText()
+{
+    QFETCH(QByteArray, keyword);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, engineMatches);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt *statement = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "select ?1 like ?2", -1, &statement, nullptr), SQLITE_OK);
+    const QByteArray pattern = '%' + keyword + '%';
+    sqlite3_bind_text(statement, 1, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement, 2, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_STATIC);
+    QCOMPARE(sqlite3_step(statement), SQLITE_ROW);
+    const bool engine = sqlite3_column_int(statement, 0) != 0;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    QCOMPARE(engine, engineMatches); // the case is what it says
+    QCOMPARE(data::likeMatches(std::string_view(pattern.constData(), static_cast<std::size_t>(pattern.size())),
+                               std::string_view(text.constData(), static_cast<std::size_t>(text.size()))),
+             engine);
 }
 
 QTEST_MAIN(DataTest)
