@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -58,7 +59,10 @@ void setRuntimeDirectory(const QString &path)
 
 QTemporaryDir *privateDirectory()
 {
-    auto *dir = new QTemporaryDir;
+    // On a tmpfs where there is one, as a login's runtime directory is.
+    auto *dir = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                    ? new QTemporaryDir(QStringLiteral("/dev/shm/verdanth-bench-XXXXXX"))
+                    : new QTemporaryDir;
     QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return dir;
 }

@@ -48,8 +48,11 @@ struct Sample
 
 Sample runOnce(const std::string &program, const std::vector<std::string> &extraEnvironment)
 {
-    char runtimeTemplate[] = "/tmp/verdanth-bench-XXXXXX";
-    const char *runtime = mkdtemp(runtimeTemplate);
+    // A login's runtime directory is a tmpfs (/run/user/UID), and the working copy's write and
+    // removal cost far less there than on a disk's file system: use the tmpfs every Linux has.
+    char runtimeTemplate[] = "/dev/shm/verdanth-bench-XXXXXX";
+    char fallbackTemplate[] = "/tmp/verdanth-bench-XXXXXX";
+    const char *runtime = access("/dev/shm", W_OK) == 0 ? mkdtemp(runtimeTemplate) : mkdtemp(fallbackTemplate);
     if (!runtime) {
         fail(std::string("mkdtemp: ") + std::strerror(errno));
     }

@@ -131,10 +131,11 @@ cat >"$work/banner.svg" <<EOF
 EOF
 
 rsvg-convert "$work/banner.svg" -o "$work/banner.png"
-# 4:4:4 sampling keeps the thin strokes of the small characters and the seal
-# edges from bleeding colour.
+# An uncompressed bitmap: Qt reads it itself with no work to speak of, where a JPEG makes every
+# start-up load an image plugin and its library and a PNG costs twice the instructions to decode.
+# It sits in the executable uncompressed too (see app/assets.qrc).
 convert "$work/banner.png" -background "#$paper" -alpha remove -alpha off \
-    -strip -sampling-factor 1x1 -quality 92 "$assets/banner.jpg"
+    -strip -type TrueColor "BMP3:$assets/banner.bmp"
 
 # ------------------------------------------------------- combo box arrow ---
 # The theme styles the category box's drop-down button; a style sheet can draw the arrow only
@@ -151,9 +152,9 @@ check() {
         exit 1
     fi
 }
-check "$assets/banner.jpg" "JPEG 543x130"
+check "$assets/banner.bmp" "BMP3 543x130"
 check "$icons/arrow-down.png" "PNG 7x4"
 for size in 16 32 48 64 128 256; do
     check "$icons/verdanth-$size.png" "PNG ${size}x${size}"
 done
-echo "make-art: wrote assets/banner.jpg and assets/icons/ (svg + 6 png sizes)"
+echo "make-art: wrote assets/banner.bmp and assets/icons/ (svg + 6 png sizes)"
