@@ -97,6 +97,8 @@ void CollectionToolTest::checksAndCopies()
     const QByteArray header = file.read(20);
     QCOMPARE(header.left(15), QByteArray("SQLite format 3"));
     QCOMPARE(int(header[18]), 1);
+    // SQLite's largest pages (written as 1), for the program's whole-table reads.
+    QCOMPARE(quint8(header[16]) << 8 | quint8(header[17]), 1);
 }
 
 void CollectionToolTest::refuses_data()
