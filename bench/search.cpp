@@ -213,6 +213,11 @@ void searchKeyword(benchmark::State &state, const Keyword &keyword)
         }
         state.SetIterationTime(thisSearch / 1000.0);
     }
+    // A search that finds other rows than SQLite's own LIKE is no faster search.
+    if (rows > 0 &&
+        (bench->page->query.recordCount() != rows || (category && bench->form->listQuery().recordCount() != rows))) {
+        state.SkipWithError("the search and raw SQLite found different numbers of rows");
+    }
     const double n = static_cast<double>(state.iterations());
     state.counters["raw_ms"] = raw / n;
     state.counters["search_ms"] = search / n;
