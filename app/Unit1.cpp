@@ -74,6 +74,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->Label8->setText(home);
     // A keyword has no length limit; Qt's edit boxes would cut it at 32767 characters.
     ui->ComboBox_Class->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    // The edit field is made with the box, so the design cannot name it.
+    ui->ComboBox_Class->lineEdit()->setAccessibleName(ui->ComboBox_Class->accessibleName());
     ui->ComboBox_Class->setCurrentIndex(-1);
     ui->ComboBox_Class->setEditText(lookup::categoryPrompt());
 

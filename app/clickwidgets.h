@@ -6,7 +6,7 @@
 namespace verdanth::app {
 
 // A label that reports a left click (press and release over it), for the banner and the
-// link labels.
+// link labels. To assistive technology it is a link, which its press action follows.
 class ClickLabel : public QLabel
 {
     Q_OBJECT
@@ -14,6 +14,9 @@ class ClickLabel : public QLabel
 
 public:
     explicit ClickLabel(QWidget *parent = nullptr);
+
+    // What a left click does, for a press that comes without a mouse.
+    void click();
 
 Q_SIGNALS:
     void clicked();

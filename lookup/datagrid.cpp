@@ -1,5 +1,6 @@
 #include "datagrid.h"
 
+#include "gridaccessible.h"
 #include "listquery.h"
 
 #include <QPainter>
@@ -49,6 +50,9 @@ void RecordIndicator::paintSection(QPainter *painter, const QRect &rect, int log
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
 {
+    // Each grid brings its accessible interface with it, so no program that shows one can leave
+    // it out; a factory installed before is not installed twice.
+    QAccessible::installFactory(&accessibleGrid);
     setVerticalHeader(new RecordIndicator(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -87,11 +91,35 @@ QList<QWidget *> DataGrid::wheelTargets() const
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTableView::currentChanged(current, previous);
+    // Not QTableView's own: it tells assistive technology where the new cell is among all the
+    // model's columns, and this grid's accessible interface counts only the columns on show.
+    QAbstractItemView::currentChanged(current, previous);
+    announce(QAccessible::Focus, current);
     if (m_query && current.isValid()) {
         m_query->setCurrentRow(current.row());
     }
     verticalHeader()->viewport()->update();
+}
+
+void DataGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // Not QTableView's own, for the same reason as in currentChanged().
+    QAbstractItemView::selectionChanged(selected, deselected);
+    announce(QAccessible::SelectionAdd, selected.indexes().value(0));
+    announce(QAccessible::SelectionRemove, deselected.indexes().value(0));
+}
+
+void DataGrid::announce(QAccessible::Event event, const QModelIndex &index)
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    const int child = accessibleChildIndex(*this, index);
+    if (child >= 0) {
+        QAccessibleEvent change(this, event);
+        change.setChild(child);
+        QAccessible::updateAccessibility(&change);
+    }
 }
 
 void DataGrid::followRecord(int row)

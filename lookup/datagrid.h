@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -27,7 +28,8 @@ protected:
 
 // The list grid: read-only, title row, record indicator, grid lines, columns the user can
 // widen, Tab moving between cells. Its current row and the list query's current record are
-// kept the same in both directions.
+// kept the same in both directions. Assistive technology sees only the columns on show
+// (gridaccessible.h).
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -48,9 +50,11 @@ Q_SIGNALS:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     void followRecord(int row);
+    void announce(QAccessible::Event event, const QModelIndex &index);
 
     data::ListQuery *m_query = nullptr;
 };

@@ -1,0 +1,331 @@
+// The window as assistive technology reads it, through the same accessibility interfaces a
+// screen reader's bridge uses: every control named in Chinese, the banner and the site labels as
+// links that open their site, and the list grid as a table of only the columns it shows.
+#include "Unit1.h"
+#include "gridaccessible.h"
+#include "listquery.h"
+#include "testsupport.h"
+#include "texts.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+using namespace verdanth;
+
+namespace {
+
+QAccessibleInterface *accessibleOf(QObject *object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+QString nameOf(QAccessibleInterface *iface)
+{
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void captureUrl(const QUrl &url) { m_urls << url; }
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void names_data();
+    void names();
+    void everyControlHasAName();
+    void linksOpenTheirSite_data();
+    void linksOpenTheirSite();
+
+    void gridShowsOnlyItsShownColumns_data();
+    void gridShowsOnlyItsShownColumns();
+    void gridFollowsASearch();
+
+private:
+    QTableView *grid() const { return m_form->findChild<QTableView *>(QStringLiteral("DBGrid1")); }
+    void search(const QString &keyword);
+
+    std::unique_ptr<test::PrivateRuntimeDir> m_runtime;
+    std::unique_ptr<test::BoxCloser> m_boxes;
+    std::unique_ptr<TForm1> m_form;
+    QList<QUrl> m_urls;
+};
+
+void AccessibilityTest::init()
+{
+    m_runtime = std::make_unique<test::PrivateRuntimeDir>();
+    m_boxes = std::make_unique<test::BoxCloser>();
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_urls.clear();
+}
+
+void AccessibilityTest::cleanup()
+{
+    m_form.reset();
+    m_boxes.reset();
+    m_runtime.reset();
+}
+
+void AccessibilityTest::search(const QString &keyword)
+{
+    m_form->findChild<QLineEdit *>(QStringLiteral("searchkeyword"))->setText(keyword);
+    QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("Button_Search")), Qt::LeftButton);
+}
+
+void AccessibilityTest::names_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+
+    const QString home = lookup::hostOf(lookup::homeSite());
+    const QString support = lookup::hostOf(lookup::supportSite());
+    QTest::newRow("search box") << QStringLiteral("searchkeyword") << QAccessible::EditableText
+                                << QStringLiteral("搜索关键词") << QString();
+    QTest::newRow("category box's edit field")
+        << QStringLiteral("ComboBox_Class/edit") << QAccessible::EditableText << QStringLiteral("分类") << QString();
+    QTest::newRow("list grid") << QStringLiteral("DBGrid1") << QAccessible::Table << QStringLiteral("方剂列表")
+                               << QString();
+    QTest::newRow("detail box") << QStringLiteral("Memo_Info") << QAccessible::EditableText
+                                << QStringLiteral("方剂内容") << QString();
+    QTest::newRow("banner") << QStringLiteral("Image1") << QAccessible::Link << QStringLiteral("Verdanth查询官方网站")
+                            << QStringLiteral("横幅：Verdanth查询，中医方剂检索，示例数据");
+    QTest::newRow("Label8") << QStringLiteral("Label8") << QAccessible::Link << home << QStringLiteral("打开官方网站");
+    QTest::newRow("version box") << QStringLiteral("Edit_SoftVer") << QAccessible::EditableText
+                                 << QStringLiteral("软件版本") << QString();
+    QTest::newRow("Label3") << QStringLiteral("Label3") << QAccessible::Link << QStringLiteral("官方网站：官网 ") + home
+                            << QStringLiteral("打开官方网站");
+    QTest::newRow("Label5") << QStringLiteral("Label5") << QAccessible::Link
+                            << QStringLiteral("技术支持：帮助 ") + support << QStringLiteral("打开技术支持网站");
+    QTest::newRow("release notes") << QStringLiteral("Memo1") << QAccessible::EditableText << QStringLiteral("更新说明")
+                                   << QString();
+}
+
+void AccessibilityTest::names()
+{
+    QFETCH(QString, control);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+
+    QWidget *widget = nullptr;
+    if (control == QStringLiteral("ComboBox_Class/edit")) {
+        widget = m_form->findChild<QComboBox *>(QStringLiteral("ComboBox_Class"))->lineEdit();
+    } else {
+        widget = m_form->findChild<QWidget *>(control);
+    }
+    QVERIFY(widget);
+    QAccessibleInterface *iface = accessibleOf(widget);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), role);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    if (!description.isNull()) {
+        QCOMPARE(iface->text(QAccessible::Description), description);
+    }
+    // An accessible name is no tool tip: the design has none.
+    QVERIFY(widget->toolTip().isEmpty());
+}
+
+void AccessibilityTest::everyControlHasAName()
+{
+    // The tree a screen reader walks, from the window down; the grid's cells are its own test.
+    static const QList<QAccessible::Role> named{QAccessible::EditableText, QAccessible::Table,    QAccessible::Link,
+                                                QAccessible::Button,       QAccessible::ComboBox, QAccessible::PageTab,
+                                                QAccessible::StaticText,   QAccessible::StatusBar};
+    QList<QAccessibleInterface *> pending{accessibleOf(m_form.get())};
+    int seen = 0;
+    while (!pending.isEmpty()) {
+        QAccessibleInterface *iface = pending.takeFirst();
+        QVERIFY(iface && iface->isValid());
+        if (iface->state().invisible) {
+            continue;
+        }
+        ++seen;
+        if (named.contains(iface->role()) && iface->role() != QAccessible::StatusBar) {
+            QVERIFY2(!iface->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(QStringLiteral("role %1 of %2 has no name")
+                                    .arg(int(iface->role()))
+                                    .arg(iface->object() ? iface->object()->objectName() : QString())));
+        }
+        if (iface->role() == QAccessible::Table) {
+            continue;
+        }
+        for (int i = 0; i < iface->childCount(); ++i) {
+            pending.append(iface->child(i));
+        }
+    }
+    QVERIFY(seen > 20);
+}
+
+void AccessibilityTest::linksOpenTheirSite_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("home");
+    QTest::newRow("banner") << QStringLiteral("Image1") << true;
+    QTest::newRow("Label8") << QStringLiteral("Label8") << true;
+    QTest::newRow("Label3") << QStringLiteral("Label3") << true;
+    QTest::newRow("Label5") << QStringLiteral("Label5") << false;
+}
+
+void AccessibilityTest::linksOpenTheirSite()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, home);
+    QAccessibleInterface *link = accessibleOf(m_form->findChild<QWidget *>(control));
+    QVERIFY(link);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QVERIFY(link->state().linked);
+    QAccessibleActionInterface *actions = link->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // Pressed the way a screen reader presses it: no mouse, and the About page need not show.
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "captureUrl");
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(m_urls.size(), 1);
+    QCOMPARE(m_urls.first().host(), QUrl(home ? lookup::homeSite() : lookup::supportSite()).host());
+    QCOMPARE(QUrlQuery(m_urls.first()).queryItemValue(QStringLiteral("qq")), QStringLiteral("Quillora1.3.20130108"));
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void AccessibilityTest::gridShowsOnlyItsShownColumns_data()
+{
+    QTest::addColumn<QList<int>>("shown");
+    QTest::addColumn<bool>("titled");
+    QTest::newRow("as listed: 标题 alone") << QList<int>{1} << true;
+    QTest::newRow("all three") << QList<int>{0, 1, 2} << true;
+    QTest::newRow("编号 hidden") << QList<int>{1, 2} << true;
+    QTest::newRow("moved: 标题 first") << QList<int>{1, 0, 2} << true;
+    QTest::newRow("moved: 内容 before 标题") << QList<int>{2, 1} << true;
+    QTest::newRow("no title row") << QList<int>{1} << false;
+    QTest::newRow("nothing shown") << QList<int>{} << true;
+}
+
+void AccessibilityTest::gridShowsOnlyItsShownColumns()
+{
+    QFETCH(QList<int>, shown);
+    QFETCH(bool, titled);
+    QTableView *view = grid();
+    QHeaderView *header = view->horizontalHeader();
+    const QAbstractItemModel *model = view->model();
+    const QStringList titles{QStringLiteral("编号"), QStringLiteral("标题"), QStringLiteral("内容")};
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), titles[column]);
+        view->setColumnHidden(column, !shown.contains(column));
+    }
+    for (int at = 0; at < int(shown.size()); ++at) {
+        header->moveSection(header->visualIndex(shown[at]), at);
+    }
+    header->setVisible(titled);
+    const int rows = model->rowCount();
+    QVERIFY(rows > 20);
+
+    QAccessibleInterface *iface = accessibleOf(view);
+    QAccessibleTableInterface *table = iface->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), rows);
+    QCOMPARE(table->columnCount(), int(shown.size()));
+    const int titleRows = titled ? 1 : 0;
+    QCOMPARE(iface->childCount(), (rows + titleRows) * int(shown.size()));
+
+    QStringList described;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        described << table->columnDescription(column);
+    }
+    QStringList expectedTitles;
+    for (const int column : shown) {
+        expectedTitles << titles[column];
+    }
+    QCOMPARE(described, expectedTitles);
+
+    // Every child, in order: the title row, then each row's cells of the shown columns.
+    QStringList heard;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *child = iface->child(i);
+        QVERIFY(child);
+        QCOMPARE(child->parent()->object(), view);
+        QCOMPARE(iface->indexOfChild(child), i);
+        const int row = i / int(shown.size()) - titleRows;
+        const int column = i % int(shown.size());
+        if (row < 0) {
+            QCOMPARE(child->role(), QAccessible::ColumnHeader);
+            heard << child->text(QAccessible::Name);
+            continue;
+        }
+        QCOMPARE(child->role(), QAccessible::Cell);
+        QCOMPARE(child->text(QAccessible::Name), model->index(row, shown[column]).data().toString());
+        QAccessibleTableCellInterface *cell = child->tableCellInterface();
+        QVERIFY(cell);
+        QCOMPARE(cell->rowIndex(), row);
+        QCOMPARE(cell->columnIndex(), column);
+        QCOMPARE(cell->table()->object(), view);
+        QCOMPARE(table->cellAt(row, column), child);
+        // Where the grid tells assistive technology its current cell is.
+        QCOMPARE(lookup::accessibleChildIndex(*view, model->index(row, shown[column])), i);
+        const QList<QAccessibleInterface *> cellTitles = cell->columnHeaderCells();
+        QCOMPARE(cellTitles.size(), titleRows);
+        if (titled) {
+            QCOMPARE(cellTitles.first()->text(QAccessible::Name), titles[shown[column]]);
+        }
+    }
+    QCOMPARE(heard, titled ? expectedTitles : QStringList());
+    QCOMPARE(table->cellAt(rows, 0), nullptr);
+    QCOMPARE(table->cellAt(0, int(shown.size())), nullptr);
+    for (int column = 0; column < 3; ++column) {
+        if (!shown.contains(column)) {
+            QCOMPARE(lookup::accessibleChildIndex(*view, model->index(0, column)), -1);
+        }
+    }
+}
+
+void AccessibilityTest::gridFollowsASearch()
+{
+    // No screen reader runs here, so no model-change event reaches the interface: what it says
+    // after the reset must come from the model as it is now, not from cells made before.
+    QAccessibleInterface *iface = accessibleOf(grid());
+    QAccessibleTableInterface *table = iface->tableInterface();
+    const int before = table->rowCount();
+    // Held by id, as a bridge holds them: a pointer to a deleted interface cannot be asked.
+    const QList<QAccessible::Id> held{QAccessible::uniqueId(table->cellAt(0, 0)),
+                                      QAccessible::uniqueId(table->cellAt(before - 1, 0))};
+
+    search(QStringLiteral("补血"));
+    const QAbstractItemModel *model = grid()->model();
+    QVERIFY(model->rowCount() > 0);
+    QVERIFY(model->rowCount() < before);
+    QCOMPARE(table->rowCount(), model->rowCount());
+    QCOMPARE(table->columnCount(), 1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QCOMPARE(nameOf(table->cellAt(row, 0)), model->index(row, 1).data().toString());
+    }
+    // A cell held from before the search is gone, or says nothing of a row that is not there.
+    for (const QAccessible::Id id : held) {
+        if (QAccessibleInterface *cell = QAccessible::accessibleInterface(id)) {
+            QVERIFY(!cell->isValid());
+            QCOMPARE(cell->text(QAccessible::Name), QString());
+            QCOMPARE(iface->indexOfChild(cell), -1);
+        }
+    }
+    QCOMPARE(table->cellAt(model->rowCount(), 0), nullptr);
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "test_accessibility.moc"
