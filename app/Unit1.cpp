@@ -44,10 +44,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     if (theme.open(QIODevice::ReadOnly)) {
         setStyleSheet(QString::fromUtf8(theme.readAll()));
     }
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/assets/icons/verdanth-32.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/assets/icons/verdanth-48.png"), QSize(48, 48));
-    setWindowIcon(icon);
+    setWindowIcon(app::applicationIcon());
 
     setFixedSize(543, 610);
     if (const QScreen *screen = this->screen()) {

@@ -2,15 +2,93 @@
 
 #include "texts.h"
 
+#include <QApplication>
 #include <QFont>
-#include <QGuiApplication>
+#include <QIconEngine>
 #include <QMessageBox>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace verdanth::app {
 
 QString applicationTitle()
 {
     return QStringLiteral("Verdanth查询 V1.0");
+}
+
+namespace {
+
+// Qt's own icon engine decodes every file as it is added; this one waits until a size is asked
+// for. The X11 window manager is sent every size once, at the first show; the offscreen platform
+// asks for none.
+class IconFiles : public QIconEngine
+{
+public:
+    IconFiles() = default;
+
+    QIconEngine *clone() const override { return new IconFiles(*this); }
+    QString key() const override { return QStringLiteral("verdanth-icon-files"); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int side : drawnSides) {
+            sizes.append(QSize(side, side));
+        }
+        return sizes;
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min({sideFor(size), size.width(), size.height()});
+        return {side, side};
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        // Smaller drawings are made for their size: the nearest one not smaller is scaled down,
+        // and none is scaled up.
+        const int side = sideFor(size);
+        QPixmap picture(QStringLiteral(":/assets/icons/verdanth-%1.png").arg(side));
+        const QSize wanted = actualSize(size, mode, state);
+        if (picture.size() != wanted) {
+            picture = picture.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        if (mode != QIcon::Normal && QApplication::style()) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            picture = QApplication::style()->generatedIconPixmap(mode, picture, &option);
+        }
+        return picture;
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), picture);
+    }
+
+private:
+    IconFiles(const IconFiles &) = default;
+
+    // The sizes tools/make-art.sh draws; packaging/ installs the same files.
+    static constexpr int drawnSides[] = {16, 32, 48, 64, 128, 256};
+
+    // The drawing for a square that fits `size`.
+    static int sideFor(const QSize &size)
+    {
+        const int fits = std::min(size.width(), size.height());
+        const auto *side = std::lower_bound(std::begin(drawnSides), std::end(drawnSides), fits);
+        return side == std::end(drawnSides) ? drawnSides[std::size(drawnSides) - 1] : *side;
+    }
+};
+
+} // namespace
+
+QIcon applicationIcon()
+{
+    return QIcon(new IconFiles);
 }
 
 void setupFonts()

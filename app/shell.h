@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 class QWidget;
@@ -8,6 +9,10 @@ namespace verdanth::app {
 
 // The application title: the caption of every message box.
 QString applicationTitle();
+
+// The program's icon at every size it is drawn in, 16 to 256 px. A size is read from its file
+// only when it is asked for, so a platform that shows no window icon reads none.
+QIcon applicationIcon();
 
 // "宋体" is what the layout was made for. No face of that name exists on Linux, and left to
 // fontconfig Qt draws it with a sans or even a Japanese face: map it to Song-style faces with

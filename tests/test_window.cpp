@@ -39,6 +39,8 @@ private Q_SLOTS:
     void textsFit_data();
     void textsFit();
     void recordIndicatorMarksTheCurrentRow();
+    void windowIcon_data();
+    void windowIcon();
     void exitButtonClosesAndRemovesCopy();
 
 private:
@@ -70,7 +72,8 @@ void WindowTest::frame()
     QVERIFY(flags & Qt::WindowSystemMenuHint);
     QCOMPARE(QFontInfo(m_form->font()).pixelSize(), 13);
     QCOMPARE(QFontInfo(m_form->font()).family(), QStringLiteral("AR PL UMing CN"));
-    QCOMPARE(m_form->windowIcon().availableSizes(), (QList<QSize>{QSize(32, 32), QSize(48, 48)}));
+    QCOMPARE(m_form->windowIcon().availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48),
+                                                                  QSize(64, 64), QSize(128, 128), QSize(256, 256)}));
     auto *status = m_form->findChild<QStatusBar *>(QStringLiteral("StatusBar1"));
     QVERIFY(status);
     QCOMPARE(status->height(), 23);
@@ -298,6 +301,36 @@ void WindowTest::recordIndicatorMarksTheCurrentRow()
     QCOMPARE(markedRows(), QSet<int>{0});
     grid->setCurrentIndex(grid->model()->index(3, 1));
     QCOMPARE(markedRows(), QSet<int>{3});
+}
+
+void WindowTest::windowIcon_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<QSize>("given");
+    QTest::addColumn<int>("drawn");
+    QTest::newRow("16, as drawn") << QSize(16, 16) << QSize(16, 16) << 16;
+    QTest::newRow("64, as drawn") << QSize(64, 64) << QSize(64, 64) << 64;
+    QTest::newRow("256, as drawn") << QSize(256, 256) << QSize(256, 256) << 256;
+    QTest::newRow("24, from 32 scaled down") << QSize(24, 24) << QSize(24, 24) << 32;
+    QTest::newRow("100 x 60, the square that fits, from 64") << QSize(100, 60) << QSize(60, 60) << 64;
+    QTest::newRow("512, never scaled up") << QSize(512, 512) << QSize(256, 256) << 256;
+}
+
+void WindowTest::windowIcon()
+{
+    QFETCH(QSize, asked);
+    QFETCH(QSize, given);
+    QFETCH(int, drawn);
+    const QIcon icon = m_form->windowIcon();
+    QCOMPARE(icon.actualSize(asked), given);
+    // Compared as the pixmap holds it, premultiplied, so no rounding on the way back stands between.
+    const QImage image = icon.pixmap(asked, 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(image.size(), given);
+    QImage file(QStringLiteral(":/assets/icons/verdanth-%1.png").arg(drawn));
+    QVERIFY(!file.isNull());
+    file = file.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+               .scaled(given, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QCOMPARE(image, file);
 }
 
 void WindowTest::exitButtonClosesAndRemovesCopy()
