@@ -1,6 +1,7 @@
 #include "clickwidgets.h"
 
 #include <QAccessibleWidget>
+#include <QFile>
 #include <QMouseEvent>
 
 namespace verdanth::app {
@@ -59,6 +60,22 @@ ClickLabel::ClickLabel(QWidget *parent) : QLabel(parent)
     // Each label brings its accessible interface with it; a factory installed before is not
     // installed twice.
     QAccessible::installFactory(&accessibleLink);
+}
+
+void ClickLabel::setPicture(const QString &path)
+{
+    m_picture = path;
+    QString file = path;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (devicePixelRatioF() > 1 && dot > path.lastIndexOf(QLatin1Char('/')) + 1) {
+        const QString sharper = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+        if (QFile::exists(sharper)) {
+            file = sharper;
+        }
+    }
+    // Read from a file whose name ends in @2x, the picture has device pixel ratio 2, so it takes
+    // the same room on screen as the plain one.
+    setPixmap(QPixmap(file));
 }
 
 void ClickLabel::click()

@@ -11,9 +11,16 @@ class ClickLabel : public QLabel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClickLabel)
+    // The resource path of the picture it shows. On a screen of device pixel ratio above 1 the
+    // label shows the file's @2x variant (banner@2x.bmp beside banner.bmp) when there is one, at
+    // the same size on screen; at 1 nothing else is looked for or read.
+    Q_PROPERTY(QString picture READ picture WRITE setPicture)
 
 public:
     explicit ClickLabel(QWidget *parent = nullptr);
+
+    QString picture() const { return m_picture; }
+    void setPicture(const QString &path);
 
     // What a left click does, for a press that comes without a mouse.
     void click();
@@ -23,6 +30,9 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_picture;
 };
 
 // An edit box that reports clicks and double-clicks, including those that only place the caret.

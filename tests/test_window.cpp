@@ -1,5 +1,6 @@
 // The window as built from its design: every control where it belongs, saying what it should,
-// in an order the Tab key follows, with no text clipped by the fixed layout.
+// in an order the Tab key follows, with no text clipped by the fixed layout. ctest runs it on a
+// screen at 100 % and again at 200 % (QT_SCALE_FACTOR=2), where the banner is its 2x bitmap.
 #include "Unit1.h"
 #include "testsupport.h"
 #include "texts.h"
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void recordIndicatorMarksTheCurrentRow();
     void windowIcon_data();
     void windowIcon();
+    void bannerIsDrawnForTheScreen();
     void exitButtonClosesAndRemovesCopy();
 
 private:
@@ -292,7 +294,8 @@ void WindowTest::recordIndicatorMarksTheCurrentRow()
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 if (qGray(image.pixel(x, y)) < 100) {
-                    rows.insert(indicator->logicalIndexAt(y));
+                    // The image has the screen's pixels; the header counts in the window's.
+                    rows.insert(indicator->logicalIndexAt(int(y / image.devicePixelRatio())));
                 }
             }
         }
@@ -331,6 +334,25 @@ void WindowTest::windowIcon()
     file = file.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                .scaled(given, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QCOMPARE(image, file);
+}
+
+void WindowTest::bannerIsDrawnForTheScreen()
+{
+    const qreal ratio = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    QCOMPARE(m_form->devicePixelRatioF(), ratio);
+    auto *banner = m_form->findChild<QLabel *>(QStringLiteral("Image1"));
+    const QPixmap picture = banner->pixmap();
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    QCOMPARE(picture.deviceIndependentSize(), QSizeF(543, 130));
+    QCOMPARE(picture.size(), QSize(543, 130) * ratio);
+
+    // What the screen shows is the bitmap made for its ratio, pixel for pixel: not a 1x bitmap
+    // stretched, nor a 2x one squeezed.
+    const QImage made(ratio > 1 ? QStringLiteral(":/assets/banner@2x.bmp") : QStringLiteral(":/assets/banner.bmp"));
+    QVERIFY(!made.isNull());
+    const QImage shown = banner->grab().toImage();
+    QCOMPARE(shown.size(), made.size());
+    QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), made.convertToFormat(QImage::Format_RGB32));
 }
 
 void WindowTest::exitButtonClosesAndRemovesCopy()

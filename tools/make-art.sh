@@ -88,7 +88,7 @@ for size in 16 32 48 64 128 256; do
 done
 
 # -------------------------------------------------------------- banner ---
-# Fixed 543 x 130, the width of the window it heads. A herb sprig on the left,
+# Fixed 543 x 130, the width of the window it heads (1086 x 260 for 200 %). A herb sprig on the left,
 # the name in a Song-style serif, and a subtitle that says plainly the
 # prescriptions shown are sample data.
 cat >"$work/banner.svg" <<EOF
@@ -131,11 +131,17 @@ cat >"$work/banner.svg" <<EOF
 EOF
 
 rsvg-convert "$work/banner.svg" -o "$work/banner.png"
-# An uncompressed bitmap: Qt reads it itself with no work to speak of, where a JPEG makes every
+# The same drawing at twice the pixels, for screens at 200 %: rendered from the SVG, not scaled
+# from the 1x bitmap, so its text and edges are as sharp as the 1x ones.
+rsvg-convert --zoom 2 "$work/banner.svg" -o "$work/banner@2x.png"
+# Uncompressed bitmaps: Qt reads one itself with no work to speak of, where a JPEG makes every
 # start-up load an image plugin and its library and a PNG costs twice the instructions to decode.
-# It sits in the executable uncompressed too (see app/assets.qrc).
-convert "$work/banner.png" -background "#$paper" -alpha remove -alpha off \
-    -strip -type TrueColor "BMP3:$assets/banner.bmp"
+# They sit in the executable uncompressed too (see app/assets.qrc); the program reads the @2x
+# one only on a screen of device pixel ratio above 1, in place of the other.
+for name in banner banner@2x; do
+    convert "$work/$name.png" -background "#$paper" -alpha remove -alpha off \
+        -strip -type TrueColor "BMP3:$assets/$name.bmp"
+done
 
 # ------------------------------------------------------- combo box arrow ---
 # The theme styles the category box's drop-down button; a style sheet can draw the arrow only
@@ -153,8 +159,9 @@ check() {
     fi
 }
 check "$assets/banner.bmp" "BMP3 543x130"
+check "$assets/banner@2x.bmp" "BMP3 1086x260"
 check "$icons/arrow-down.png" "PNG 7x4"
 for size in 16 32 48 64 128 256; do
     check "$icons/verdanth-$size.png" "PNG ${size}x${size}"
 done
-echo "make-art: wrote assets/banner.bmp and assets/icons/ (svg + 6 png sizes)"
+echo "make-art: wrote assets/banner.bmp, assets/banner@2x.bmp and assets/icons/ (svg + 6 png sizes)"

@@ -2,19 +2,28 @@
 # Takes screenshots of both pages of the real window under Xvfb, for the README and for looking
 # at the window after a visible change. Needs xvfb, xauth, xdotool and ImageMagick.
 #   tools/screenshot.sh [build-dir] [out-dir]
+# VERDANTH_SCALE=2 takes them on a screen at 200 % (QT_SCALE_FACTOR=2), named *-200.png.
 set -euo pipefail
 build=${1:-build}
 out=${2:-docs}
+scale=${VERDANTH_SCALE:-1}
 program="$build/app/verdanth"
 [ -x "$program" ] || { echo "no $program: build first" >&2; exit 1; }
 mkdir -p "$out"
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
-export program out
+suffix=""
+if [ "$scale" != 1 ]; then
+    export QT_SCALE_FACTOR=$scale
+    suffix="-$((scale * 100))"
+fi
+export program out scale suffix
 
-xvfb-run -a -s "-screen 0 640x700x24" bash -c '
+xvfb-run -a -s "-screen 0 $((640 * scale))x$((700 * scale))x24" bash -c '
     set -euo pipefail
+    # xdotool works in the screen'"'"'s pixels, the layout in the window'"'"'s.
+    at() { echo $(($1 * scale)); }
     "$program" &
     pid=$!
     window=""
@@ -25,21 +34,25 @@ xvfb-run -a -s "-screen 0 640x700x24" bash -c '
     [ -n "$window" ] || { echo "the window did not appear" >&2; kill $pid; exit 1; }
     sleep 0.5
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    # Lookup page: pick the category 补血, then click the second name in the list.
-    xdotool mousemove $((X + 96)) $((Y + 130 + 22 + 56)) click 1
+    # Lookup page: pick the category 补血 (the second item) from the opened list, then click the
+    # second name in the list.
+    xdotool mousemove $((X + $(at 96))) $((Y + $(at $((130 + 22 + 56))))) click 1
     sleep 0.3
-    xdotool mousemove $((X + 60)) $((Y + 130 + 22 + 56 + 38)) click 1
+    # Out of the way first: an item under the pointer would be the current one. Home, since
+    # the list may open with no current item or on the first.
+    xdotool mousemove $((X + $(at 500))) $((Y + $(at 20)))
+    xdotool key Home Down Return
     sleep 0.5
-    xdotool mousemove $((X + 80)) $((Y + 130 + 22 + 72 + 40)) click 1
+    xdotool mousemove $((X + $(at 80))) $((Y + $(at $((130 + 22 + 72 + 40))))) click 1
     sleep 0.5
-    import -window "$window" "$out/screenshot-lookup.png"
+    import -window "$window" "$out/screenshot-lookup$suffix.png"
     # About page.
-    xdotool mousemove $((X + 110)) $((Y + 142)) click 1
+    xdotool mousemove $((X + $(at 110))) $((Y + $(at 142))) click 1
     sleep 0.5
-    import -window "$window" "$out/screenshot-about.png"
+    import -window "$window" "$out/screenshot-about$suffix.png"
     # The exit button: the real shut-down, which removes the working copy.
-    xdotool mousemove $((X + 500)) $((Y + 570)) click 1
+    xdotool mousemove $((X + $(at 500))) $((Y + $(at 570))) click 1
     wait $pid || true
 '
 rm -rf "$runtime"
-echo "wrote $out/screenshot-lookup.png and $out/screenshot-about.png"
+echo "wrote $out/screenshot-lookup$suffix.png and $out/screenshot-about$suffix.png"
