@@ -93,7 +93,11 @@ QIcon applicationIcon()
 
 void setupFonts()
 {
-    const QStringList song{QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")};
+    // HanaMinB last: it draws the characters beyond the basic plane (CJK Extension B and on, from
+    // U+20000) that neither Song face has, and Qt looks for a glyph missing from one face in the
+    // next. Left to fontconfig they fall to whatever face has them, or to an empty box.
+    const QStringList song{QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC"),
+                           QStringLiteral("HanaMinB")};
     for (const QString &name : {QStringLiteral("宋体"), QStringLiteral("SimSun")}) {
         if (QFont::substitutes(name) != song) {
             QFont::removeSubstitutions(name);

@@ -16,7 +16,8 @@ QIcon applicationIcon();
 
 // "宋体" is what the layout was made for. No face of that name exists on Linux, and left to
 // fontconfig Qt draws it with a sans or even a Japanese face: map it to Song-style faces with
-// Simplified Chinese glyph forms, and make it the application's font at the layout's 13 px.
+// Simplified Chinese glyph forms, then to a face for the rarer characters beyond the basic plane,
+// and make it the application's font at the layout's 13 px.
 // Safe to call more than once.
 void setupFonts();
 

@@ -7,12 +7,14 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -20,6 +22,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace verdanth;
@@ -43,6 +47,8 @@ private Q_SLOTS:
     void windowIcon_data();
     void windowIcon();
     void bannerIsDrawnForTheScreen();
+    void detailBoxHasAGlyphForEveryCharacter_data();
+    void detailBoxHasAGlyphForEveryCharacter();
     void exitButtonClosesAndRemovesCopy();
 
 private:
@@ -353,6 +359,43 @@ void WindowTest::bannerIsDrawnForTheScreen()
     const QImage shown = banner->grab().toImage();
     QCOMPARE(shown.size(), made.size());
     QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), made.convertToFormat(QImage::Format_RGB32));
+}
+
+void WindowTest::detailBoxHasAGlyphForEveryCharacter_data()
+{
+    QTest::addColumn<char32_t>("character");
+    QTest::addColumn<QString>("face");
+    const QString song = QStringLiteral("AR PL UMing CN");
+    const QString full = QStringLiteral("Noto Serif CJK SC");
+    const QString rare = QStringLiteral("HanaMinB");
+    QTest::newRow("basic, in the first Song face") << U'补' << song;
+    QTest::newRow("basic, not in the first Song face") << U'\u520F' << full;
+    QTest::newRow("Extension A") << U'\u3400' << full;
+    QTest::newRow("Extension B, in the first Song face") << U'\U00020021' << song;
+    QTest::newRow("Extension B, its first, U+20000") << U'\U00020000' << rare;
+    QTest::newRow("Extension B, near its end") << U'\U0002A6D6' << rare;
+    QTest::newRow("Extension C") << U'\U0002A700' << rare;
+}
+
+void WindowTest::detailBoxHasAGlyphForEveryCharacter()
+{
+    QFETCH(char32_t, character);
+    QFETCH(QString, face);
+    const QString written = QString::fromUcs4(&character, 1);
+    auto *detail = m_form->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Info"));
+    detail->setPlainText(QStringLiteral("方") + written + QStringLiteral("剂"));
+    detail->grab(); // lays the text out as it is drawn
+
+    // The face the box draws the character with, as the text layout resolved it: it must have
+    // a glyph of its own for it, not the empty box of a face that lacks it.
+    const QList<QGlyphRun> runs = detail->document()->firstBlock().layout()->glyphRuns(1, int(written.size()));
+    QCOMPARE(runs.size(), 1);
+    const QRawFont font = runs.first().rawFont();
+    QCOMPARE(font.familyName().toCaseFolded(), face.toCaseFolded());
+    QVERIFY(font.supportsCharacter(character));
+    QCOMPARE(runs.first().glyphIndexes().size(), 1);
+    QVERIFY(runs.first().glyphIndexes().first() != 0);
+    QCOMPARE(runs.first().glyphIndexes(), font.glyphIndexesForString(written));
 }
 
 void WindowTest::exitButtonClosesAndRemovesCopy()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes screenshots of both pages of the real window under Xvfb, for the README and for looking
-# at the window after a visible change. Needs xvfb, xauth, xdotool and ImageMagick.
+# Takes screenshots of both pages of the real window under Xvfb, and of a text with a character
+# beyond the basic plane, for the README and for looking at the window after a visible change.
+# Needs xvfb, xauth, xdotool and ImageMagick.
 #   tools/screenshot.sh [build-dir] [out-dir]
 # VERDANTH_SCALE=2 takes them on a screen at 200 % (QT_SCALE_FACTOR=2), named *-200.png.
 set -euo pipefail
@@ -46,6 +47,15 @@ xvfb-run -a -s "-screen 0 $((640 * scale))x$((700 * scale))x24" bash -c '
     xdotool mousemove $((X + $(at 80))) $((Y + $(at $((130 + 22 + 72 + 40))))) click 1
     sleep 0.5
     import -window "$window" "$out/screenshot-lookup$suffix.png"
+    # A character beyond the basic plane: search for U+20000 (a click empties the search box),
+    # then click the one name found, whose text starts with it.
+    xdotool mousemove $((X + $(at 100))) $((Y + $(at $((130 + 22 + 29))))) click 1
+    xdotool type --delay 100 "𠀀"
+    xdotool mousemove $((X + $(at 330))) $((Y + $(at $((130 + 22 + 28))))) click 1
+    sleep 0.5
+    xdotool mousemove $((X + $(at 80))) $((Y + $(at $((130 + 22 + 72 + 22))))) click 1
+    sleep 0.5
+    import -window "$window" "$out/screenshot-rare$suffix.png"
     # About page.
     xdotool mousemove $((X + $(at 110))) $((Y + $(at 142))) click 1
     sleep 0.5
@@ -55,4 +65,4 @@ xvfb-run -a -s "-screen 0 $((640 * scale))x$((700 * scale))x24" bash -c '
     wait $pid || true
 '
 rm -rf "$runtime"
-echo "wrote $out/screenshot-lookup$suffix.png and $out/screenshot-about$suffix.png"
+echo "wrote $out/screenshot-{lookup,rare,about}$suffix.png"
