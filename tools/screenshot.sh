@@ -23,7 +23,7 @@ export program out scale suffix
 
 xvfb-run -a -s "-screen 0 $((640 * scale))x$((700 * scale))x24" bash -c '
     set -euo pipefail
-    # xdotool works in the screen'"'"'s pixels, the layout in the window'"'"'s.
+    # xdotool counts in screen pixels, the layout in window pixels.
     at() { echo $(($1 * scale)); }
     "$program" &
     pid=$!
