@@ -335,7 +335,8 @@ void WindowTest::windowIcon()
     // Compared as the pixmap holds it, premultiplied, so no rounding on the way back stands between.
     const QImage image = icon.pixmap(asked, 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(image.size(), given);
-    QImage file(QStringLiteral(":/assets/icons/verdanth-%1.png").arg(drawn));
+    // The PNG the package installs for that size: the window's icon must be the same drawing.
+    QImage file(QStringLiteral(VERDANTH_ICONS "/verdanth-%1.png").arg(drawn));
     QVERIFY(!file.isNull());
     file = file.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                .scaled(given, Qt::KeepAspectRatio, Qt::SmoothTransformation);

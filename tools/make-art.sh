@@ -85,6 +85,10 @@ for size in 16 32 48 64 128 256; do
     # sees a change when the art changed.
     convert "$work/icon-$size.png" -strip -define png:exclude-chunks=date,time \
         "PNG32:$icons/verdanth-$size.png"
+    # The same pixels raw, 8-bit B, G, R, A, row after row, for the window icon: decoding the six
+    # PNGs cost the X11 start-up 7 % (the window manager is sent every size); these are read with
+    # a copy, already in the order X11 takes (QImage::Format_ARGB32 on a little-endian machine).
+    convert "$icons/verdanth-$size.png" -depth 8 "BGRA:$icons/verdanth-$size.bgra"
 done
 
 # -------------------------------------------------------------- banner ---
@@ -163,5 +167,9 @@ check "$assets/banner@2x.bmp" "BMP3 1086x260"
 check "$icons/arrow-down.png" "PNG 7x4"
 for size in 16 32 48 64 128 256; do
     check "$icons/verdanth-$size.png" "PNG ${size}x${size}"
+    [ "$(stat -c %s "$icons/verdanth-$size.bgra")" -eq $((size * size * 4)) ] || {
+        echo "make-art: $icons/verdanth-$size.bgra is not $size x $size x 4 bytes" >&2
+        exit 1
+    }
 done
-echo "make-art: wrote assets/banner.bmp, assets/banner@2x.bmp and assets/icons/ (svg + 6 png sizes)"
+echo "make-art: wrote assets/banner.bmp, assets/banner@2x.bmp and assets/icons/ (svg + 6 sizes, png and raw)"
