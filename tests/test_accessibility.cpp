@@ -148,7 +148,7 @@ void AccessibilityTest::everyControlHasAName()
     // The tree a screen reader walks, from the window down; the grid's cells are its own test.
     static const QList<QAccessible::Role> named{QAccessible::EditableText, QAccessible::Table,    QAccessible::Link,
                                                 QAccessible::Button,       QAccessible::ComboBox, QAccessible::PageTab,
-                                                QAccessible::StaticText,   QAccessible::StatusBar};
+                                                QAccessible::StaticText};
     QList<QAccessibleInterface *> pending{accessibleOf(m_form.get())};
     int seen = 0;
     while (!pending.isEmpty()) {
@@ -158,7 +158,7 @@ void AccessibilityTest::everyControlHasAName()
             continue;
         }
         ++seen;
-        if (named.contains(iface->role()) && iface->role() != QAccessible::StatusBar) {
+        if (named.contains(iface->role())) {
             QVERIFY2(!iface->text(QAccessible::Name).trimmed().isEmpty(),
                      qPrintable(QStringLiteral("role %1 of %2 has no name")
                                     .arg(int(iface->role()))
