@@ -1,6 +1,6 @@
-#include "datagrid.h"
+#include "lookup/datagrid.h"
 
-#include "listquery.h"
+#include "data/listquery.h"
 
 #include <QPainter>
 #include <QPainterPath>

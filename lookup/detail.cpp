@@ -1,6 +1,6 @@
-#include "detail.h"
+#include "lookup/detail.h"
 
-#include "texts.h"
+#include "lookup/texts.h"
 
 #include <QPlainTextEdit>
 

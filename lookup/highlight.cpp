@@ -1,6 +1,6 @@
-#include "highlight.h"
+#include "lookup/highlight.h"
 
-#include "texts.h"
+#include "lookup/texts.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>

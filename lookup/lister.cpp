@@ -1,7 +1,7 @@
-#include "lister.h"
+#include "lookup/lister.h"
 
-#include "listquery.h"
-#include "texts.h"
+#include "data/listquery.h"
+#include "lookup/texts.h"
 
 #include <QLabel>
 #include <QTableView>

@@ -1,4 +1,4 @@
-#include "texts.h"
+#include "lookup/texts.h"
 
 #include <QUrlQuery>
 #include <QWheelEvent>

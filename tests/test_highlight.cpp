@@ -1,9 +1,9 @@
 // Which stretches of a prescription's text the active keyword marks, checked against SQLite's
 // own LIKE, and where they land once the text is laid out in the detail box.
-#include "detail.h"
-#include "highlight.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "lookup/detail.h"
+#include "lookup/highlight.h"
+#include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QPlainTextEdit>
 #include <QSqlDatabase>

@@ -1,5 +1,5 @@
 // The lookup's pure text rules, as tables.
-#include "texts.h"
+#include "lookup/texts.h"
 
 #include <QUrlQuery>
 #include <QWheelEvent>

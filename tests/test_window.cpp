@@ -1,8 +1,8 @@
 // The window as built from its design: every control where it belongs, saying what it should,
 // in an order the Tab key follows, with no text clipped by the fixed layout.
-#include "Unit1.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "app/Unit1.h"
+#include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QComboBox>
 #include <QCompleter>

@@ -1,11 +1,11 @@
 // The window marks the keyword's hits in the detail box on a cell click after a search or a
 // category pick, and nothing after the list action or a fruitless search; the marks never enter
 // the text, so copying and editing work as before.
-#include "Unit1.h"
-#include "highlight.h"
-#include "listquery.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "app/Unit1.h"
+#include "data/listquery.h"
+#include "lookup/highlight.h"
+#include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 // Fuzz target: the detail layout. Any text of 内容 is laid out exactly by the rule (a CR LF
 // before every 【, every # dropped, nothing else changed), turned into the box's lines, and
 // shown in a real detail box without a crash and without a character lost.
-#include "detail.h"
-#include "fuzzinput.h"
-#include "texts.h"
+#include "lookup/detail.h"
+#include "lookup/texts.h"
+#include "tests/fuzz/fuzzinput.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "collectionfixture.h"
+#include "tests/jet/collectionfixture.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // The collection as the test Jet files hold it: table `data` with 编号, 标题, 内容, and
 // rows chosen to put every way Jet 4 stores text in front of a reader.
 
-#include "jetwriter.h"
+#include "tests/jet/jetwriter.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "jetwriter.h"
+#include "tests/jet/jetwriter.h"
 
 #include <QtEndian>
 

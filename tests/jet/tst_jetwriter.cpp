@@ -1,9 +1,9 @@
 // The fixture writer: what it writes must be a Jet 4.0 file that mdbtools' own tools read
 // back as written, before any test trusts it to check the importer.
 
-#include "collectionfixture.h"
-#include "jetwriter.h"
-#include "toolrun.h"
+#include "tests/jet/collectionfixture.h"
+#include "tests/jet/jetwriter.h"
+#include "tests/jet/toolrun.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // mdb2sqlite, run as the build runs it: a Jet 4.0 file in, an SQLite file out, or a
 // message on stderr and no output file.
 
-#include "collectionfixture.h"
-#include "jetwriter.h"
-#include "toolrun.h"
+#include "tests/jet/collectionfixture.h"
+#include "tests/jet/jetwriter.h"
+#include "tests/jet/toolrun.h"
 
 #include <QFile>
 #include <QSqlDatabase>

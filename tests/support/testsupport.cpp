@@ -1,7 +1,7 @@
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
-#include "collection.h"
-#include "listquery.h"
+#include "data/collection.h"
+#include "data/listquery.h"
 
 #include <QAbstractButton>
 #include <QApplication>

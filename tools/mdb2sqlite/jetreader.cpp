@@ -1,6 +1,6 @@
-#include "jetreader.h"
+#include "tools/mdb2sqlite/jetreader.h"
 
-#include "jettext.h"
+#include "tools/mdb2sqlite/jettext.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "jettext.h"
+#include "tools/mdb2sqlite/jettext.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // Access file. Exit 0 on success; 1 with a message on stderr when the input is not
 // usable; 2 on a usage error.
 
-#include "jetreader.h"
+#include "tools/mdb2sqlite/jetreader.h"
 
 #include <cstdio>
 #include <iostream>
