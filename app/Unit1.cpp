@@ -7,7 +7,6 @@
 #include "data/listquery.h"
 #include "data/workingcopy.h"
 #include "lookup/detail.h"
-#include "lookup/highlight.h"
 #include "lookup/links.h"
 #include "lookup/lister.h"
 #include "lookup/texts.h"
@@ -215,8 +214,7 @@ void TForm1::searchkeywordDblClick()
 void TForm1::DBGrid1CellClick()
 {
     const QString content = m_query->fieldText(2);
-    lookup::showDetail(*ui->Memo_Info, content);
-    lookup::highlightDetail(*ui->Memo_Info, content, m_lister->activeKeyword());
+    lookup::showDetail(*ui->Memo_Info, content, m_lister->activeKeyword());
 }
 
 void TForm1::Button_CopyClick()

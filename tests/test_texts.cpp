@@ -12,9 +12,8 @@ class TextsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void detailText_data();
-    void detailText();
-    void forTextBox();
+    void layOutDetail_data();
+    void layOutDetail();
     void statusTexts();
     void failureText_data();
     void failureText();
@@ -25,35 +24,53 @@ private Q_SLOTS:
     void isCategory();
 };
 
-void TextsTest::detailText_data()
+void TextsTest::layOutDetail_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("shown");
     QTest::newRow("headed") << QStringLiteral("四君子汤【来源】甲。【组成】乙。")
-                            << QStringLiteral("四君子汤\r\n【来源】甲。\r\n【组成】乙。");
+                            << QStringLiteral("四君子汤\n【来源】甲。\n【组成】乙。");
     QTest::newRow("support section") << QStringLiteral("方【用法】丙。【支持】#某站 www.example.net")
-                                     << QStringLiteral("方\r\n【用法】丙。\r\n【支持】某站 www.example.net");
-    QTest::newRow("opens with a bracket") << QStringLiteral("【来源】甲") << QStringLiteral("\r\n【来源】甲");
+                                     << QStringLiteral("方\n【用法】丙。\n【支持】某站 www.example.net");
+    QTest::newRow("opens with a bracket") << QStringLiteral("【来源】甲") << QStringLiteral("\n【来源】甲");
     QTest::newRow("no bracket, no hash") << QStringLiteral("养生小记\r\n　　起居有常。")
-                                         << QStringLiteral("养生小记\r\n　　起居有常。");
-    QTest::newRow("unmatched bracket") << QStringLiteral("方【主治示例】") << QStringLiteral("方\r\n【主治示例】");
+                                         << QStringLiteral("养生小记\n　　起居有常。");
+    QTest::newRow("unmatched bracket") << QStringLiteral("方【主治示例】") << QStringLiteral("方\n【主治示例】");
     QTest::newRow("closing bracket alone") << QStringLiteral("甲】乙") << QStringLiteral("甲】乙");
     QTest::newRow("every hash") << QStringLiteral("#a##b#") << QStringLiteral("ab");
-    QTest::newRow("adjacent headings") << QStringLiteral("【a】【b】") << QStringLiteral("\r\n【a】\r\n【b】");
+    QTest::newRow("adjacent headings") << QStringLiteral("【a】【b】") << QStringLiteral("\n【a】\n【b】");
+    QTest::newRow("CR LF, CR and LF each one break")
+        << QStringLiteral("a\r\nb\r\n\r\nc\rd\ne") << QStringLiteral("a\nb\n\nc\nd\ne");
+    QTest::newRow("CR and LF meet once # is gone") << QStringLiteral("a\r#\nb") << QStringLiteral("a\nb");
+    QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb") << QStringLiteral("a\n\nb");
+    QTest::newRow("CR before a bracket") << QStringLiteral("a\r【b") << QStringLiteral("a\n\n【b");
+    QTest::newRow("CR at the end") << QStringLiteral("a\r") << QStringLiteral("a\n");
     QTest::newRow("null") << QString() << QString();
     QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("");
 }
 
-void TextsTest::detailText()
+void TextsTest::layOutDetail()
 {
     QFETCH(QString, content);
     QFETCH(QString, shown);
-    QCOMPARE(verdanth::lookup::detailText(content), shown);
-}
-
-void TextsTest::forTextBox()
-{
-    QCOMPARE(verdanth::lookup::forTextBox(QStringLiteral("a\r\nb\r\n\r\nc\rd\ne")), QStringLiteral("a\nb\n\nc\nd\ne"));
+    const DetailLayout layout = verdanth::lookup::layOutDetail(content);
+    QCOMPARE(layout.text, shown);
+    // Each character's origin: the stored character itself, a CR or LF for a line feed, or the
+    // break before a 【; one break added per 【.
+    QCOMPARE(layout.from.size(), layout.text.size());
+    int last = -1;
+    for (int d = 0; d < layout.text.size(); ++d) {
+        const int from = layout.from[d];
+        if (from == addedBreak) {
+            QVERIFY(d + 1 < layout.text.size() && layout.text.at(d + 1) == QChar(0x3010));
+            continue;
+        }
+        QVERIFY(from > last);
+        last = from;
+        const QChar stored = content.at(from);
+        QCOMPARE(layout.text.at(d), stored == QLatin1Char('\r') ? QChar(QLatin1Char('\n')) : stored);
+    }
+    QCOMPARE(layout.from.count(addedBreak), content.count(QChar(0x3010)));
 }
 
 void TextsTest::statusTexts()

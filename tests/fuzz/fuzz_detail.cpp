@@ -1,9 +1,11 @@
-// Fuzz target: the detail layout. Any text of 内容 is laid out exactly by the rule (a CR LF
-// before every 【, every # dropped, nothing else changed), turned into the box's lines, and
-// shown in a real detail box without a crash and without a character lost.
+// Fuzz target: the detail layout. Any text of 内容 is laid out exactly by the rule (a line break
+// before every 【, every # dropped, nothing else changed), each laid-out character traced to the
+// stored one it came from, and shown in a real detail box, marked for a keyword taken from the
+// text itself, without a crash and without a character lost.
 #include "lookup/detail.h"
 #include "lookup/texts.h"
 #include "tests/fuzz/fuzzinput.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -56,38 +58,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString content = fuzz::textOf(data, size);
 
-    QString laidOut;
-    for (const QChar c : content) {
-        if (c == QLatin1Char('#')) {
+    const lookup::DetailLayout layout = lookup::layOutDetail(content);
+    if (layout.text != test::laidOut(content)) {
+        fuzz::fail("layOutDetail's text", content);
+    }
+    if (layout.from.size() != layout.text.size() ||
+        layout.from.count(lookup::addedBreak) != content.count(QChar(u'【'))) {
+        fuzz::fail("layOutDetail's origins: one per character, one added break per 【", content);
+    }
+    int last = -1;
+    for (qsizetype d = 0; d < layout.text.size(); ++d) {
+        const int from = layout.from[d];
+        if (from == lookup::addedBreak) {
+            if (d + 1 >= layout.text.size() || layout.text.at(d + 1) != QChar(u'【')) {
+                fuzz::fail("an added break not before a 【", content);
+            }
             continue;
         }
-        if (c == QChar(u'【')) {
-            laidOut += QLatin1String("\r\n");
+        if (from <= last || from >= content.size()) {
+            fuzz::fail("origins not ascending within the stored text", content);
         }
-        laidOut += c;
-    }
-    if (lookup::detailText(content) != laidOut) {
-        fuzz::fail("detailText", content);
+        const QChar c = content.at(from);
+        if (layout.text.at(d) != (c == QLatin1Char('\r') ? QChar(QLatin1Char('\n')) : c)) {
+            fuzz::fail("a laid-out character traced to the wrong stored one", content);
+        }
+        last = from;
     }
 
-    QString lines;
-    for (qsizetype i = 0; i < laidOut.size(); ++i) {
-        if (laidOut.at(i) == QLatin1Char('\r')) {
-            lines += QLatin1Char('\n');
-            if (i + 1 < laidOut.size() && laidOut.at(i + 1) == QLatin1Char('\n')) {
-                ++i;
-            }
-        } else {
-            lines += laidOut.at(i);
-        }
-    }
-    if (lookup::forTextBox(laidOut) != lines) {
-        fuzz::fail("forTextBox", content);
-    }
-
-    lookup::showDetail(*box, content);
-    if (box->toPlainText() != asShown(lines)) {
+    const QString keyword = content.left(2);
+    lookup::showDetail(*box, content, keyword);
+    if (box->toPlainText() != asShown(layout.text)) {
         fuzz::fail("detail box", content);
+    }
+    int end = 0;
+    for (const QTextEdit::ExtraSelection &mark : box->extraSelections()) {
+        if (mark.cursor.selectionStart() < end || mark.cursor.selectionEnd() <= mark.cursor.selectionStart() ||
+            mark.cursor.selectionEnd() > layout.text.size()) {
+            fuzz::fail("marks out of order or outside the text", content);
+        }
+        end = mark.cursor.selectionEnd();
     }
     return 0;
 }

@@ -95,6 +95,16 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
+QString laidOut(const QString &stored)
+{
+    QString text = stored;
+    text.replace(QStringLiteral("【"), QStringLiteral("\r\n【"));
+    text.remove(QLatin1Char('#'));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 QVector<int> listedIds(const data::ListQuery &query)
 {
     QVector<int> ids;

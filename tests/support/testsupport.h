@@ -91,6 +91,10 @@ QVector<Row> referenceRows();
 
 QByteArray readFile(const QString &path);
 
+// The detail box's text for a stored 内容, by the rule's own steps and apart from the program's
+// code: a CR LF before every 【, every # removed; then one line feed for each CR LF and each CR.
+QString laidOut(const QString &stored);
+
 // The 编号 of every row the list query holds, in ascending order.
 QVector<int> listedIds(const data::ListQuery &query);
 
