@@ -1,5 +1,7 @@
 #include "lookup/texts.h"
 
+#include "data/error.h"
+
 #include <QUrlQuery>
 #include <QWheelEvent>
 
@@ -28,6 +30,11 @@ QString searchStatement()
 QString searchPattern(const QString &keyword)
 {
     return QLatin1Char('%') + keyword + QLatin1Char('%');
+}
+
+QString welcomeStatus()
+{
+    return QStringLiteral("欢迎使用Verdanth查询，数据仅供参考");
 }
 
 QString countStatus(int count)
@@ -108,6 +115,19 @@ QString supportSite()
 QString hostOf(const QString &baseAddress)
 {
     return QUrl(baseAddress).host();
+}
+
+QString contactStatus()
+{
+    return QStringLiteral("客服 ") + hostOf(supportSite());
+}
+
+QString failureMessage(const std::exception &failure)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&failure)) {
+        return own->message();
+    }
+    return QString::fromLocal8Bit(failure.what());
 }
 
 QString failureText(const QString &message)

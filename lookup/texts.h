@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QVector>
 
+#include <exception>
+
 class QWheelEvent;
 
 // The rules of the lookup that are pure text: statements, status-line texts, the detail
@@ -20,6 +22,8 @@ QString searchPlaceholder();
 // The keyword wrapped in LIKE's match-any wildcard; % and _ inside it keep their meaning.
 QString searchPattern(const QString &keyword);
 
+// The status line's design-time notice, and what the listing and the search write there.
+QString welcomeStatus();
 QString countStatus(int count);
 QString searchStatus(const QString &keyword, int count);
 
@@ -44,7 +48,12 @@ QUrl linkAddress(const QString &baseAddress, const QString &version);
 QString homeSite();
 QString supportSite();
 QString hostOf(const QString &baseAddress);
+// The status bar's second panel: the support site's host, fixed for the run.
+QString contactStatus();
 
+// What a failure has to say: the program's own failures (verdanth::Error) carry their message,
+// anything else its description.
+QString failureMessage(const std::exception &failure);
 // A failure's message as the failure box shows it: "." appended when the last character's
 // code is above that of ".".
 QString failureText(const QString &message);

@@ -1,4 +1,5 @@
 // The lookup's pure text rules, as tables.
+#include "data/error.h"
 #include "lookup/texts.h"
 
 #include <QUrlQuery>
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void layOutDetail_data();
     void layOutDetail();
     void statusTexts();
+    void failureMessage();
     void failureText_data();
     void failureText();
     void linkAddress_data();
@@ -83,6 +85,14 @@ void TextsTest::statusTexts()
     QCOMPARE(searchPattern(QStringLiteral("a_b%")), QStringLiteral("%a_b%%"));
     QVERIFY(!searchStatement().contains(QLatin1Char('\'')));
     QVERIFY(searchStatement().indexOf(QStringLiteral("标题")) < searchStatement().indexOf(QStringLiteral("内容")));
+}
+
+void TextsTest::failureMessage()
+{
+    // The program's own failure keeps its message as it is, past what a C string can hold.
+    const QString message = QStringLiteral("无法打开 _.dll") + QChar(0) + QStringLiteral("之后");
+    QCOMPARE(verdanth::lookup::failureMessage(verdanth::Error(message)), message);
+    QCOMPARE(verdanth::lookup::failureMessage(std::runtime_error("disk full")), QStringLiteral("disk full"));
 }
 
 void TextsTest::failureText_data()
