@@ -30,6 +30,12 @@ QList<CollectionRow> collectionRows();
 jet::Database largeCollectionDatabase(int rowCount);
 QList<CollectionRow> largeCollectionRows(int rowCount);
 
+// Table `data` as Access leaves it after deleting two rows (编号 1, an earlier version of the
+// live 编号 1, and 编号 2) and moving two rows that grew to another page (编号 3 and 5), and the
+// rows it holds: 1, 3, 4, 5, in this order.
+jet::Database deletedAndMovedDatabase();
+QList<CollectionRow> deletedAndMovedRows();
+
 // Builds a database with one table of the given name and columns; rows are given as
 // values in column order.
 jet::Database singleTable(const QString &name, const QList<jet::Column> &columns, const QList<QList<jet::Value>> &rows);
