@@ -18,7 +18,7 @@ class DataGrid;
 
 // The window's one door to the collection: the run's connection, working copy and list query,
 // and the actions on them. The window hands over the controls they act on; the status line is
-// written here and in the Lister it drives, nowhere else. Every action raises verdanth::Error.
+// written by the Lister it drives and nowhere else. Every action raises verdanth::Error.
 class Session : public QObject
 {
     Q_OBJECT

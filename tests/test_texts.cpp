@@ -1,6 +1,7 @@
 // The lookup's pure text rules, as tables.
 #include "data/error.h"
 #include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QUrlQuery>
 #include <QWheelEvent>
@@ -57,22 +58,7 @@ void TextsTest::layOutDetail()
     QFETCH(QString, shown);
     const DetailLayout layout = verdanth::lookup::layOutDetail(content);
     QCOMPARE(layout.text, shown);
-    // Each character's origin: the stored character itself, a CR or LF for a line feed, or the
-    // break before a 【; one break added per 【.
-    QCOMPARE(layout.from.size(), layout.text.size());
-    int last = -1;
-    for (int d = 0; d < layout.text.size(); ++d) {
-        const int from = layout.from[d];
-        if (from == addedBreak) {
-            QVERIFY(d + 1 < layout.text.size() && layout.text.at(d + 1) == QChar(0x3010));
-            continue;
-        }
-        QVERIFY(from > last);
-        last = from;
-        const QChar stored = content.at(from);
-        QCOMPARE(layout.text.at(d), stored == QLatin1Char('\r') ? QChar(QLatin1Char('\n')) : stored);
-    }
-    QCOMPARE(layout.from.count(addedBreak), content.count(QChar(0x3010)));
+    QCOMPARE(verdanth::test::layoutFault(content, layout), QString());
 }
 
 void TextsTest::statusTexts()

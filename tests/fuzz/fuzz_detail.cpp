@@ -62,27 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (layout.text != test::laidOut(content)) {
         fuzz::fail("layOutDetail's text", content);
     }
-    if (layout.from.size() != layout.text.size() ||
-        layout.from.count(lookup::addedBreak) != content.count(QChar(u'【'))) {
-        fuzz::fail("layOutDetail's origins: one per character, one added break per 【", content);
-    }
-    int last = -1;
-    for (qsizetype d = 0; d < layout.text.size(); ++d) {
-        const int from = layout.from[d];
-        if (from == lookup::addedBreak) {
-            if (d + 1 >= layout.text.size() || layout.text.at(d + 1) != QChar(u'【')) {
-                fuzz::fail("an added break not before a 【", content);
-            }
-            continue;
-        }
-        if (from <= last || from >= content.size()) {
-            fuzz::fail("origins not ascending within the stored text", content);
-        }
-        const QChar c = content.at(from);
-        if (layout.text.at(d) != (c == QLatin1Char('\r') ? QChar(QLatin1Char('\n')) : c)) {
-            fuzz::fail("a laid-out character traced to the wrong stored one", content);
-        }
-        last = from;
+    const QString fault = test::layoutFault(content, layout);
+    if (!fault.isEmpty()) {
+        fuzz::fail(qPrintable(QStringLiteral("layOutDetail's origins: ") + fault), content);
     }
 
     const QString keyword = content.left(2);
