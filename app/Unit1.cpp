@@ -1,17 +1,12 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "collection.h"
-#include "connection.h"
-#include "detail.h"
-#include "error.h"
-#include "highlight.h"
-#include "links.h"
-#include "lister.h"
-#include "listquery.h"
-#include "shell.h"
-#include "texts.h"
+#include "app/shell.h"
+#include "lookup/datagrid.h"
+#include "lookup/detail.h"
+#include "lookup/links.h"
+#include "lookup/session.h"
+#include "lookup/texts.h"
 #include "ui_Unit1.h"
-#include "workingcopy.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -34,7 +29,6 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 {
     Form1 = this;
     initAssets();
-    data::registerCollection();
     app::setupFonts();
 
     // Flags before the controls exist: set afterwards, they make Qt walk every control again.
@@ -53,13 +47,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     }
 
     ui->StatusBar1->setFixedHeight(23);
-    m_statusLine = new QLabel(QStringLiteral("欢迎使用Verdanth查询，数据仅供参考"), ui->StatusBar1);
+    m_statusLine = new QLabel(ui->StatusBar1);
     m_statusLine->setObjectName(QStringLiteral("StatusPanel0"));
     // The status line repeats the keyword: shown as typed, never read as markup (a keyword
     // such as <img src=...> would otherwise make the label load a file).
     m_statusLine->setTextFormat(Qt::PlainText);
     m_statusLine->setFixedWidth(300);
-    m_contactLine = new QLabel(QStringLiteral("客服 ") + lookup::hostOf(lookup::supportSite()), ui->StatusBar1);
+    m_contactLine = new QLabel(lookup::contactStatus(), ui->StatusBar1);
     m_contactLine->setObjectName(QStringLiteral("StatusPanel1"));
     m_contactLine->setFixedWidth(150);
     ui->StatusBar1->addWidget(m_statusLine);
@@ -77,14 +71,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->ComboBox_Class->setCurrentIndex(-1);
     ui->ComboBox_Class->setEditText(lookup::categoryPrompt());
 
-    m_connection = new data::Connection(this);
-    m_connection->setObjectName(QStringLiteral("ADOConnection1"));
-    m_query = new data::ListQuery(*m_connection, this);
-    m_query->setObjectName(QStringLiteral("ADOQuery1"));
-    m_query->replaceStatement(lookup::wholeTableStatement());
-    ui->DBGrid1->setDataSet(m_query);
-    m_lister = std::make_unique<lookup::Lister>(*m_query, *ui->DBGrid1, *m_statusLine,
-                                                [this](const QString &text) { inform(text); });
+    m_lookup = new lookup::Session(
+        *ui->DBGrid1, *m_statusLine, [this](const QString &text) { inform(text); }, this);
 
     bind(ui->Button_Close, &QPushButton::clicked, &TForm1::Button_CloseClick);
     bind(ui->Button_Refresh, &QPushButton::clicked, &TForm1::Button_RefreshClick);
@@ -120,10 +108,8 @@ template <typename Action> void TForm1::guarded(Action &&action)
 {
     try {
         action();
-    } catch (const Error &error) {
-        app::showFailure(this, error.message());
-    } catch (const std::exception &error) {
-        app::showFailure(this, QString::fromLocal8Bit(error.what()));
+    } catch (const std::exception &failure) {
+        app::showFailure(this, lookup::failureMessage(failure));
     }
 }
 
@@ -135,6 +121,11 @@ template <typename Sender, typename Signal> void TForm1::bind(Sender *sender, Si
 QString TForm1::statusLine() const
 {
     return m_statusLine->text();
+}
+
+verdanth::data::ListQuery &TForm1::listQuery() const
+{
+    return m_lookup->listQuery();
 }
 
 QString TForm1::versionText() const
@@ -151,11 +142,7 @@ void TForm1::FormCreate()
 {
     try {
         setWindowTitle(Form1->windowTitle() + QLatin1Char(' ') + versionText());
-        data::provisionWorkingCopy(*m_connection);
-        m_query->replaceStatement(lookup::wholeTableStatement());
-        m_query->open();
-        m_statusLine->setText(lookup::countStatus(m_query->recordCount()));
-        m_lister->list();
+        m_lookup->start();
         installWheelHook();
     } catch (...) {
         inform(QStringLiteral("程序发生未知错误,请联系客服！"));
@@ -165,7 +152,7 @@ void TForm1::FormCreate()
 void TForm1::FormClose()
 {
     m_closed = true;
-    data::removeWorkingCopy(*m_connection);
+    m_lookup->close();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -181,12 +168,12 @@ void TForm1::Button_CloseClick()
 
 void TForm1::Button_RefreshClick()
 {
-    m_lister->list();
+    m_lookup->list();
 }
 
 void TForm1::Button_SearchClick()
 {
-    m_lister->search(ui->searchkeyword->text());
+    m_lookup->search(ui->searchkeyword->text());
 }
 
 void TForm1::ComboBox_ClassChange()
@@ -214,9 +201,7 @@ void TForm1::searchkeywordDblClick()
 
 void TForm1::DBGrid1CellClick()
 {
-    const QString content = m_query->fieldText(2);
-    lookup::showDetail(*ui->Memo_Info, content);
-    lookup::highlightDetail(*ui->Memo_Info, content, m_lister->activeKeyword());
+    m_lookup->showCurrent(*ui->Memo_Info);
 }
 
 void TForm1::Button_CopyClick()
@@ -287,7 +272,7 @@ bool TForm1::NewGridWnd(QEvent *event)
         // Not a wheel turn (horizontal only, or a touchpad gesture's start or end): the grid's own.
         return false;
     }
-    guarded([this, step] { m_query->moveBy(step); });
+    guarded([this, step] { m_lookup->moveBy(step); });
     return true;
 }
 

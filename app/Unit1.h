@@ -11,16 +11,15 @@ class TForm1;
 }
 
 namespace verdanth::data {
-class Connection;
 class ListQuery;
-} // namespace verdanth::data
-
-namespace verdanth::lookup {
-class Lister;
 }
 
-// The main window. It only wires the form to the code in data/ and lookup/; every handler is
-// a few lines.
+namespace verdanth::lookup {
+class Session;
+}
+
+// The main window. It only wires the form to lookup/, its one door to the collection; every
+// handler is a few lines.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -32,7 +31,8 @@ public:
     ~TForm1() override;
 
     QString statusLine() const;
-    verdanth::data::ListQuery &listQuery() const { return *m_query; }
+    // The data set behind the list, for tests and benchmarks that read what is listed.
+    verdanth::data::ListQuery &listQuery() const;
 
     void FormCreate();
     void FormClose();
@@ -70,9 +70,7 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     QLabel *m_statusLine = nullptr;
     QLabel *m_contactLine = nullptr;
-    verdanth::data::Connection *m_connection = nullptr;
-    verdanth::data::ListQuery *m_query = nullptr;
-    std::unique_ptr<verdanth::lookup::Lister> m_lister;
+    verdanth::lookup::Session *m_lookup = nullptr;
     bool m_wheelHooked = false;
     bool m_closed = false;
     // Typing into the category box: Qt reports the typed text and then its inline completion

@@ -1,4 +1,4 @@
-#include "clickwidgets.h"
+#include "app/clickwidgets.h"
 
 #include <QAccessibleWidget>
 #include <QFile>

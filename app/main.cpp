@@ -1,6 +1,6 @@
-#include "Unit1.h"
-#include "process.h"
-#include "shell.h"
+#include "app/Unit1.h"
+#include "app/process.h"
+#include "app/shell.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "shell.h"
+#include "app/shell.h"
 
-#include "texts.h"
+#include "lookup/texts.h"
 
 #include <QApplication>
 #include <QFile>

@@ -7,14 +7,14 @@
 // real window's category action and the repaint of the list. "steps" split the start-up.
 // Prints a table of ratios at the end. --once runs every benchmark a single iteration, to check
 // that they work without timing anything.
-#include "Unit1.h"
-#include "connection.h"
-#include "datagrid.h"
-#include "lister.h"
-#include "listquery.h"
-#include "res.h"
-#include "texts.h"
-#include "workingcopy.h"
+#include "app/Unit1.h"
+#include "data/connection.h"
+#include "data/listquery.h"
+#include "data/res.h"
+#include "data/workingcopy.h"
+#include "lookup/datagrid.h"
+#include "lookup/lister.h"
+#include "lookup/texts.h"
 
 #include <QApplication>
 #include <QComboBox>

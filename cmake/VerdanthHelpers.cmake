@@ -13,6 +13,19 @@ function(verdanth_test_environment variable)
     set(${variable} "${environment}" PARENT_SCOPE)
 endfunction()
 
+# verdanth_register_test(<name> COMMAND <command> [<arguments>...])
+#
+# Registers a test with ctest in the common environment and with the common timeout. Every
+# test of the suite goes through here, so a sanitizer build runs them all alike.
+function(verdanth_register_test name)
+    cmake_parse_arguments(ARG "" "" "COMMAND" ${ARGN})
+    add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+    verdanth_test_environment(environment)
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "${environment}"
+        TIMEOUT 300)
+endfunction()
+
 # verdanth_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>])
 #
 # One QtTest executable, registered with ctest to run on the offscreen platform so that the
@@ -21,9 +34,31 @@ function(verdanth_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE verdanth_settings verdanth_testsupport Qt6::Test ${ARG_LIBRARIES})
-    add_test(NAME ${name} COMMAND ${name})
-    verdanth_test_environment(environment)
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "${environment}"
-        TIMEOUT 300)
+    verdanth_register_test(${name} COMMAND ${name})
+endfunction()
+
+# verdanth_collection_database(<collection> <out-var>)
+#
+# Sets <out-var> to the SQLite file to embed for <collection>: the file itself when it is
+# an SQLite database, or, for a .mdb file, a file in the build tree that mdb2sqlite
+# (tools/mdb2sqlite) makes from it, rebuilt when the .mdb or the tool changes. Anything that
+# lists the returned file among its DEPENDS gets the import run first.
+function(verdanth_collection_database collection out_var)
+    # A relative name is taken from the top of the source tree, as the option's users expect.
+    get_filename_component(collection "${collection}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
+    get_filename_component(ext "${collection}" LAST_EXT)
+    string(TOLOWER "${ext}" ext)
+    if(NOT ext STREQUAL ".mdb")
+        set(${out_var} "${collection}" PARENT_SCOPE)
+        return()
+    endif()
+    get_filename_component(stem "${collection}" NAME_WE)
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/${stem}.from-mdb.sqlite")
+    add_custom_command(
+        OUTPUT "${out}"
+        COMMAND mdb2sqlite "${collection}" "${out}"
+        DEPENDS mdb2sqlite "${collection}"
+        COMMENT "Importing the collection from ${collection}"
+        VERBATIM)
+    set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()

@@ -1,7 +1,7 @@
-#include "datagrid.h"
+#include "lookup/datagrid.h"
 
-#include "gridaccessible.h"
-#include "listquery.h"
+#include "data/listquery.h"
+#include "lookup/gridaccessible.h"
 
 #include <QPainter>
 #include <QPainterPath>

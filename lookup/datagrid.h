@@ -39,7 +39,6 @@ public:
     explicit DataGrid(QWidget *parent = nullptr);
 
     void setDataSet(data::ListQuery *query);
-    data::ListQuery *dataSet() const { return m_query; }
     // The widgets of the grid that receive wheel events: the grid, its cells' viewport, its
     // scroll bars and its headers.
     QList<QWidget *> wheelTargets() const;

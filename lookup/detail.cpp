@@ -1,14 +1,27 @@
-#include "detail.h"
+#include "lookup/detail.h"
 
-#include "texts.h"
+#include "lookup/highlight.h"
+#include "lookup/texts.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 namespace verdanth::lookup {
 
-void showDetail(QPlainTextEdit &box, const QString &content)
+void showDetail(QPlainTextEdit &box, const QString &content, const QString &keyword)
 {
-    box.setPlainText(forTextBox(detailText(content)));
+    const DetailLayout layout = layOutDetail(content);
+    box.setPlainText(layout.text);
+    QList<QTextEdit::ExtraSelection> marks;
+    QTextCharFormat format;
+    format.setBackground(highlightColour());
+    for (const Range &range : displayRanges(layout, highlightRanges(content, keyword))) {
+        QTextCursor cursor(box.document());
+        cursor.setPosition(range.start);
+        cursor.setPosition(range.start + range.length, QTextCursor::KeepAnchor);
+        marks.push_back({cursor, format});
+    }
+    box.setExtraSelections(marks);
 }
 
 bool copyDetail(QPlainTextEdit &box)

@@ -1,6 +1,6 @@
-#include "gridaccessible.h"
+#include "lookup/gridaccessible.h"
 
-#include "datagrid.h"
+#include "lookup/datagrid.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

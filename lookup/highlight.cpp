@@ -1,10 +1,6 @@
-#include "highlight.h"
+#include "lookup/highlight.h"
 
-#include "texts.h"
-
-#include <QPlainTextEdit>
-#include <QTextCursor>
-
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -97,49 +93,6 @@ std::optional<size_t> find(const Piece &piece, const std::vector<char32_t> &text
     return std::nullopt;
 }
 
-// One character of the laid-out text and the stored character it came from, or -1 for the
-// line break laid out before a 【.
-struct Laid
-{
-    QChar c;
-    int from;
-};
-
-constexpr int inserted = -1;
-
-// Follows detailText and then forTextBox character by character, keeping where each character
-// came from. The tests hold this to the text those two functions make.
-std::vector<Laid> layOut(const QString &stored)
-{
-    std::vector<Laid> detail;
-    detail.reserve(static_cast<size_t>(stored.size()) + 16);
-    for (int i = 0; i < stored.size(); ++i) {
-        const QChar c = stored.at(i);
-        if (c == QChar(0x3010)) { // 【
-            detail.push_back({QLatin1Char('\r'), inserted});
-            detail.push_back({QLatin1Char('\n'), inserted});
-        } else if (c == QLatin1Char('#')) {
-            continue;
-        }
-        detail.push_back({c, i});
-    }
-    std::vector<Laid> box;
-    box.reserve(detail.size());
-    for (size_t j = 0; j < detail.size(); ++j) {
-        if (detail[j].c == QLatin1Char('\r')) {
-            // A CR LF is one break, which belongs to its LF; a lone CR becomes a break itself.
-            // Once the "#"s are gone a stored CR and LF may meet, as forTextBox sees them too.
-            if (j + 1 < detail.size() && detail[j + 1].c == QLatin1Char('\n')) {
-                ++j;
-            }
-            box.push_back({QLatin1Char('\n'), detail[j].from});
-        } else {
-            box.push_back(detail[j]);
-        }
-    }
-    return box;
-}
-
 } // namespace
 
 QVector<Range> highlightRanges(const QString &stored, const QString &keyword)
@@ -179,18 +132,19 @@ QVector<Range> highlightRanges(const QString &stored, const QString &keyword)
     }
 }
 
-QVector<Range> displayRanges(const QString &stored, const QVector<Range> &ranges)
+QVector<Range> displayRanges(const DetailLayout &layout, const QVector<Range> &ranges)
 {
     QVector<Range> result;
-    if (ranges.isEmpty()) {
-        return result;
+    int storedEnd = 0;
+    for (const Range &range : ranges) {
+        storedEnd = std::max(storedEnd, range.start + range.length);
     }
     // Each stored character lays out to at most one character of the box: where it went, or -1.
-    std::vector<int> laidAt(static_cast<size_t>(stored.size()), -1);
-    const std::vector<Laid> box = layOut(stored);
-    for (size_t d = 0; d < box.size(); ++d) {
-        if (box[d].from != inserted) {
-            laidAt[static_cast<size_t>(box[d].from)] = static_cast<int>(d);
+    std::vector<int> laidAt(static_cast<size_t>(storedEnd), -1);
+    for (int d = 0; d < layout.from.size(); ++d) {
+        const int from = layout.from[d];
+        if (from != addedBreak && from < storedEnd) {
+            laidAt[static_cast<size_t>(from)] = d;
         }
     }
     for (const Range &range : ranges) {
@@ -219,30 +173,12 @@ QVector<Range> displayRanges(const QString &stored, const QVector<Range> &ranges
 
 QVector<Range> detailHighlights(const QString &stored, const QString &keyword)
 {
-    return displayRanges(stored, highlightRanges(stored, keyword));
+    return displayRanges(layOutDetail(stored), highlightRanges(stored, keyword));
 }
 
 QColor highlightColour()
 {
     return QColor(0xF5, 0xDF, 0x9A);
-}
-
-void highlightDetail(QPlainTextEdit &box, const QString &stored, const QString &keyword)
-{
-    QList<QTextEdit::ExtraSelection> marks;
-    const QVector<Range> ranges = detailHighlights(stored, keyword);
-    // Positions only hold in the text showDetail put there; in any other text mark nothing.
-    if (!ranges.isEmpty() && box.document()->characterCount() - 1 == forTextBox(detailText(stored)).size()) {
-        QTextCharFormat format;
-        format.setBackground(highlightColour());
-        for (const Range &range : ranges) {
-            QTextCursor cursor(box.document());
-            cursor.setPosition(range.start);
-            cursor.setPosition(range.start + range.length, QTextCursor::KeepAnchor);
-            marks.push_back({cursor, format});
-        }
-    }
-    box.setExtraSelections(marks);
 }
 
 } // namespace verdanth::lookup

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "lookup/texts.h"
+
 #include <QColor>
 #include <QString>
 #include <QVector>
-
-class QPlainTextEdit;
 
 // Where the active keyword stands in a prescription's text, the way a find-in-page shows it.
 //
@@ -34,24 +34,18 @@ struct Range
 // The highlighted stretches of `stored`, as positions in `stored`, in text order.
 QVector<Range> highlightRanges(const QString &stored, const QString &keyword);
 
-// The same stretches in the detail box's text (the stored text laid out by detailText and
-// forTextBox). A removed "#" inside a stretch just drops out of it. The line break laid out
-// before a 【 was never part of the stored text the search matched, so a stretch running across
-// it is split in two: the part before ends the line, the part from the 【 opens the next. A
-// stored line break inside a stretch was matched and stays in it. Stretches that lay out to
-// nothing (a lone "#", the CR of a stored CR LF) are dropped.
-QVector<Range> displayRanges(const QString &stored, const QVector<Range> &ranges);
+// The same stretches in the detail box's text, `layout` being `stored` laid out by layOutDetail.
+// A removed "#" inside a stretch just drops out of it. The line break laid out before a 【 was
+// never part of the stored text the search matched, so a stretch running across it is split in
+// two: the part before ends the line, the part from the 【 opens the next. A stored line break
+// inside a stretch was matched and stays in it. Stretches that lay out to nothing (a lone "#",
+// the CR of a stored CR LF) are dropped.
+QVector<Range> displayRanges(const DetailLayout &layout, const QVector<Range> &ranges);
 
 // highlightRanges then displayRanges: what the detail box marks for `keyword`.
 QVector<Range> detailHighlights(const QString &stored, const QString &keyword);
 
 // A soft amber, apart from the green selection so a selected hit still shows as selected.
 QColor highlightColour();
-
-// Marks the keyword's stretches in a box that already shows `stored` laid out by showDetail, or
-// clears every mark when `keyword` is empty. The text is left as it is; the marks are no part of
-// it, so copying still gives plain text, and they move with the user's edits. Like the text, the
-// marks stay until the next cell click: a new listing or search leaves the box alone.
-void highlightDetail(QPlainTextEdit &box, const QString &stored, const QString &keyword);
 
 } // namespace verdanth::lookup

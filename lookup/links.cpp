@@ -1,6 +1,6 @@
-#include "links.h"
+#include "lookup/links.h"
 
-#include "texts.h"
+#include "lookup/texts.h"
 
 #include <QDesktopServices>
 

@@ -1,7 +1,7 @@
-#include "lister.h"
+#include "lookup/lister.h"
 
-#include "listquery.h"
-#include "texts.h"
+#include "data/listquery.h"
+#include "lookup/texts.h"
 
 #include <QLabel>
 #include <QTableView>
@@ -14,14 +14,26 @@ Lister::Lister(data::ListQuery &query, QTableView &grid, QLabel &statusLine, Inf
 
 void Lister::setupColumns()
 {
-    m_grid.setColumnHidden(0, true);
-    m_grid.setColumnHidden(2, true);
-    m_grid.setColumnWidth(1, 300);
+    m_grid.setColumnHidden(idColumn, true);
+    m_grid.setColumnHidden(contentColumn, true);
+    m_grid.setColumnWidth(titleColumn, 300);
     // Keep the cursor on the visible column, or the arrow keys start from a hidden one.
     const QModelIndex current = m_grid.currentIndex();
     if (current.isValid() && m_grid.isColumnHidden(current.column())) {
-        m_grid.setCurrentIndex(current.sibling(current.row(), 1));
+        m_grid.setCurrentIndex(current.sibling(current.row(), titleColumn));
     }
+}
+
+void Lister::welcome()
+{
+    m_statusLine.setText(welcomeStatus());
+}
+
+void Lister::countWholeTable()
+{
+    m_query.replaceStatement(wholeTableStatement());
+    m_query.open();
+    m_statusLine.setText(countStatus(m_query.recordCount()));
 }
 
 void Lister::list()

@@ -21,8 +21,17 @@ class Lister
 public:
     using Inform = std::function<void(const QString &)>;
 
+    // The list query's columns after every open: 编号, 标题, 内容.
+    static constexpr int idColumn = 0;
+    static constexpr int titleColumn = 1;
+    static constexpr int contentColumn = 2;
+
     Lister(data::ListQuery &query, QTableView &grid, QLabel &statusLine, Inform inform);
 
+    // The status line's notice until the start-up has counted the table.
+    void welcome();
+    // The start-up's first open: the whole table, its count on the status line.
+    void countWholeTable();
     void list();
     void search(const QString &keyword);
     // The keyword behind the rows listed now, for the detail view to mark; empty after the

@@ -1,4 +1,6 @@
-#include "texts.h"
+#include "lookup/texts.h"
+
+#include "data/error.h"
 
 #include <QUrlQuery>
 #include <QWheelEvent>
@@ -30,6 +32,11 @@ QString searchPattern(const QString &keyword)
     return QLatin1Char('%') + keyword + QLatin1Char('%');
 }
 
+QString welcomeStatus()
+{
+    return QStringLiteral("欢迎使用Verdanth查询，数据仅供参考");
+}
+
 QString countStatus(int count)
 {
     return QStringLiteral("共%1条信息").arg(count);
@@ -42,20 +49,43 @@ QString searchStatus(const QString &keyword, int count)
            QStringLiteral("条");
 }
 
-QString detailText(const QString &content)
+DetailLayout layOutDetail(const QString &stored)
 {
-    QString text = content;
-    text.replace(QStringLiteral("【"), QStringLiteral("\r\n【"));
-    text.remove(QLatin1Char('#'));
-    return text;
-}
-
-QString forTextBox(const QString &text)
-{
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return lines;
+    DetailLayout layout;
+    layout.text.reserve(stored.size() + 16);
+    layout.from.reserve(stored.size() + 16);
+    const auto put = [&layout](QChar c, int from) {
+        layout.text.append(c);
+        layout.from.append(from);
+    };
+    // A CR waits for the next character that stays: an LF makes one break with it.
+    int pendingCr = -1;
+    for (int i = 0; i < stored.size(); ++i) {
+        const QChar c = stored.at(i);
+        if (c == QLatin1Char('#')) {
+            continue;
+        }
+        if (pendingCr >= 0) {
+            const bool joined = c == QLatin1Char('\n');
+            put(QLatin1Char('\n'), joined ? i : pendingCr);
+            pendingCr = -1;
+            if (joined) {
+                continue;
+            }
+        }
+        if (c == QLatin1Char('\r')) {
+            pendingCr = i;
+            continue;
+        }
+        if (c == QChar(0x3010)) { // 【
+            put(QLatin1Char('\n'), addedBreak);
+        }
+        put(c, i);
+    }
+    if (pendingCr >= 0) {
+        put(QLatin1Char('\n'), pendingCr);
+    }
+    return layout;
 }
 
 QUrl linkAddress(const QString &baseAddress, const QString &version)
@@ -85,6 +115,19 @@ QString supportSite()
 QString hostOf(const QString &baseAddress)
 {
     return QUrl(baseAddress).host();
+}
+
+QString contactStatus()
+{
+    return QStringLiteral("客服 ") + hostOf(supportSite());
+}
+
+QString failureMessage(const std::exception &failure)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&failure)) {
+        return own->message();
+    }
+    return QString::fromLocal8Bit(failure.what());
 }
 
 QString failureText(const QString &message)

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVector>
+
+#include <exception>
 
 class QWheelEvent;
 
@@ -19,14 +22,25 @@ QString searchPlaceholder();
 // The keyword wrapped in LIKE's match-any wildcard; % and _ inside it keep their meaning.
 QString searchPattern(const QString &keyword);
 
+// The status line's design-time notice, and what the listing and the search write there.
+QString welcomeStatus();
 QString countStatus(int count);
 QString searchStatus(const QString &keyword, int count);
 
-// The prescription text laid out one section per line: a CR LF before every 【, every #
-// removed, nothing else changed.
-QString detailText(const QString &content);
-// A text box keeps a CR as a character of its own; it wants one line feed per break.
-QString forTextBox(const QString &text);
+// A prescription's text as the detail box shows it, one section per line: a line break before
+// every 【, every # removed, nothing else changed. A text box keeps a CR as a character of its
+// own and wants one line feed per break, so a stored CR LF (also a CR and an LF that meet once
+// the #s are gone) and a lone CR are one line feed each.
+struct DetailLayout
+{
+    QString text;
+    // For each UTF-16 unit of `text`, the one of the stored text it came from: for a CR LF's
+    // line feed the LF, for the line break laid out before a 【 `addedBreak`. Ascending.
+    QVector<int> from;
+};
+constexpr int addedBreak = -1;
+// The one place the layout is made: the detail box's text and its marks both come from here.
+DetailLayout layOutDetail(const QString &stored);
 
 // Base address + "/?qq=Quillora" + version. The version stays inside the query value,
 // percent-encoded, so no typed text can change scheme, host or path.
@@ -34,7 +48,12 @@ QUrl linkAddress(const QString &baseAddress, const QString &version);
 QString homeSite();
 QString supportSite();
 QString hostOf(const QString &baseAddress);
+// The status bar's second panel: the support site's host, fixed for the run.
+QString contactStatus();
 
+// What a failure has to say: the program's own failures (verdanth::Error) carry their message,
+// anything else its description.
+QString failureMessage(const std::exception &failure);
 // A failure's message as the failure box shows it: "." appended when the last character's
 // code is above that of ".".
 QString failureText(const QString &message);

@@ -1,11 +1,11 @@
 // The window as assistive technology reads it, through the same accessibility interfaces a
 // screen reader's bridge uses: every control named in Chinese, the banner and the site labels as
 // links that open their site, and the list grid as a table of only the columns it shows.
-#include "Unit1.h"
-#include "gridaccessible.h"
-#include "listquery.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "app/Unit1.h"
+#include "lookup/gridaccessible.h"
+#include "data/listquery.h"
+#include "tests/support/testsupport.h"
+#include "lookup/texts.h"
 
 #include <QAccessible>
 #include <QComboBox>

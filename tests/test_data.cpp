@@ -1,13 +1,13 @@
 // The data layer on its own: writing the embedded collection out, and the list query over it.
-#include "collection.h"
-#include "connection.h"
-#include "error.h"
-#include "like.h"
-#include "listquery.h"
-#include "res.h"
-#include "sqliteaccess.h"
-#include "testsupport.h"
-#include "workingcopy.h"
+#include "data/collection.h"
+#include "data/connection.h"
+#include "data/error.h"
+#include "data/like.h"
+#include "data/listquery.h"
+#include "data/res.h"
+#include "data/sqliteaccess.h"
+#include "data/workingcopy.h"
+#include "tests/support/testsupport.h"
 
 #include <QSignalSpy>
 #include <QtTest>

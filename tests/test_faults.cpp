@@ -7,13 +7,13 @@
 // CI runs as root, which no permission stops: the failures here are ones root cannot override
 // (a path through a regular file, a directory in the way, a resource limit, a read-only or full
 // mount in a private namespace), or are run as an unprivileged user.
-#include "Unit1.h"
-#include "error.h"
-#include "listquery.h"
-#include "process.h"
-#include "res.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "app/Unit1.h"
+#include "app/process.h"
+#include "data/error.h"
+#include "data/listquery.h"
+#include "data/res.h"
+#include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>

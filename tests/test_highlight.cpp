@@ -1,9 +1,9 @@
 // Which stretches of a prescription's text the active keyword marks, checked against SQLite's
 // own LIKE, and where they land once the text is laid out in the detail box.
-#include "detail.h"
-#include "highlight.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "lookup/detail.h"
+#include "lookup/highlight.h"
+#include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QPlainTextEdit>
 #include <QSqlDatabase>
@@ -26,11 +26,6 @@ QString marked(const QString &text, const QVector<lookup::Range> &ranges)
         at = range.start + range.length;
     }
     return result + text.mid(at);
-}
-
-QString laidOut(const QString &stored)
-{
-    return lookup::forTextBox(lookup::detailText(stored));
 }
 
 bool hasLiteral(const QString &keyword)
@@ -58,7 +53,7 @@ private Q_SLOTS:
     void display();
     void layoutFollowsDetailText_data();
     void layoutFollowsDetailText();
-    void markingNeedsTheShownText();
+    void showingMarksTheShownText();
 
 private:
     bool sqliteLike(const QString &text, const QString &pattern);
@@ -219,7 +214,7 @@ void HighlightTest::display()
     QFETCH(QString, expected);
 
     const QVector<lookup::Range> ranges = lookup::detailHighlights(stored, keyword);
-    QCOMPARE(marked(laidOut(stored), ranges), expected);
+    QCOMPARE(marked(test::laidOut(stored), ranges), expected);
     for (int i = 1; i < ranges.size(); ++i) {
         QVERIFY(ranges[i].start >= ranges[i - 1].start + ranges[i - 1].length);
     }
@@ -242,11 +237,13 @@ void HighlightTest::layoutFollowsDetailText_data()
 void HighlightTest::layoutFollowsDetailText()
 {
     QFETCH(QString, stored);
-    const QString text = laidOut(stored);
+    const QString text = test::laidOut(stored);
+    const lookup::DetailLayout layout = lookup::layOutDetail(stored);
+    QCOMPARE(layout.text, text);
     QVector<bool> reached(text.size(), false);
     int last = -1;
     for (int i = 0; i < stored.size(); ++i) {
-        const QVector<lookup::Range> one = lookup::displayRanges(stored, {{i, 1}});
+        const QVector<lookup::Range> one = lookup::displayRanges(layout, {{i, 1}});
         if (one.isEmpty()) {
             continue;
         }
@@ -268,16 +265,27 @@ void HighlightTest::layoutFollowsDetailText()
     QCOMPARE(static_cast<qsizetype>(std::count(reached.cbegin(), reached.cend(), false)), stored.count(QChar(0x3010)));
 }
 
-void HighlightTest::markingNeedsTheShownText()
+// The box shows the text and its marks together, and the next text replaces both: a keyword's
+// marks are never left over on a text they were not found in.
+void HighlightTest::showingMarksTheShownText()
 {
     QPlainTextEdit box;
     const QString stored = QStringLiteral("阿胶方【组成】阿胶");
-    lookup::showDetail(box, stored);
-    lookup::highlightDetail(box, stored, QStringLiteral("阿胶"));
-    QCOMPARE(box.extraSelections().size(), 2);
-    // A box showing some other text is not marked at positions meant for this one.
-    box.setPlainText(QStringLiteral("短"));
-    lookup::highlightDetail(box, stored, QStringLiteral("阿胶"));
+    lookup::showDetail(box, stored, QStringLiteral("阿胶"));
+    QCOMPARE(box.toPlainText(), test::laidOut(stored));
+    QStringList marks;
+    for (const QTextEdit::ExtraSelection &mark : box.extraSelections()) {
+        marks << mark.cursor.selectedText();
+        QCOMPARE(mark.format.background().color(), lookup::highlightColour());
+    }
+    QCOMPARE(marks, QStringList({QStringLiteral("阿胶"), QStringLiteral("阿胶")}));
+    QCOMPARE(box.extraSelections().at(1).cursor.selectionStart(), 8);
+
+    lookup::showDetail(box, QStringLiteral("短"), QStringLiteral("阿胶"));
+    QCOMPARE(box.toPlainText(), QStringLiteral("短"));
+    QVERIFY(box.extraSelections().isEmpty());
+    lookup::showDetail(box, stored, QString());
+    QCOMPARE(box.toPlainText(), test::laidOut(stored));
     QVERIFY(box.extraSelections().isEmpty());
 }
 

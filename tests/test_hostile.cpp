@@ -1,12 +1,12 @@
 // Hostile keywords through the real search button and the real category box: whatever is typed
 // or pasted, the program finds exactly the rows that hold it, says so, and leaves the working
 // copy as it was written. The expected rows come from an independent reading of the collection.
-#include "Unit1.h"
-#include "connection.h"
-#include "error.h"
-#include "listquery.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "app/Unit1.h"
+#include "data/connection.h"
+#include "data/error.h"
+#include "data/listquery.h"
+#include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QClipboard>
 #include <QComboBox>

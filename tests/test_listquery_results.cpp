@@ -2,11 +2,11 @@
 // instead of reading them again. Whatever it does inside, every open must give exactly what the
 // SQL driver gives for the same statement and values: the same field names, rows, cells (nulls,
 // numbers, blobs, characters beyond the BMP, line breaks) and the same failures.
-#include "connection.h"
-#include "error.h"
-#include "listquery.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "data/connection.h"
+#include "data/error.h"
+#include "data/listquery.h"
+#include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,9 +1,9 @@
 // The lookup as a user drives it, on the real window: searching, listing, categories, the
 // detail view and copy, wheel navigation and the web links.
-#include "Unit1.h"
-#include "listquery.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "app/Unit1.h"
+#include "data/listquery.h"
+#include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QClipboard>
 #include <QComboBox>

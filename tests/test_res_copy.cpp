@@ -1,8 +1,8 @@
 // ExtractRes copies the embedded collection from the executable's file inside the kernel when it
 // can. The copy must hold exactly the resource's bytes whatever was at the path before.
-#include "error.h"
-#include "res.h"
-#include "testsupport.h"
+#include "data/error.h"
+#include "data/res.h"
+#include "tests/support/testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The start-up and shut-down of the real window: the working copy written, listed and removed,
 // and a start-up that fails shown once while the window still opens.
-#include "Unit1.h"
-#include "listquery.h"
-#include "testsupport.h"
+#include "app/Unit1.h"
+#include "data/listquery.h"
+#include "tests/support/testsupport.h"
 
 #include <QPushButton>
 #include <QTableView>

@@ -1,5 +1,7 @@
 // The lookup's pure text rules, as tables.
-#include "texts.h"
+#include "data/error.h"
+#include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QUrlQuery>
 #include <QWheelEvent>
@@ -12,10 +14,10 @@ class TextsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void detailText_data();
-    void detailText();
-    void forTextBox();
+    void layOutDetail_data();
+    void layOutDetail();
     void statusTexts();
+    void failureMessage();
     void failureText_data();
     void failureText();
     void linkAddress_data();
@@ -25,35 +27,38 @@ private Q_SLOTS:
     void isCategory();
 };
 
-void TextsTest::detailText_data()
+void TextsTest::layOutDetail_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("shown");
     QTest::newRow("headed") << QStringLiteral("四君子汤【来源】甲。【组成】乙。")
-                            << QStringLiteral("四君子汤\r\n【来源】甲。\r\n【组成】乙。");
+                            << QStringLiteral("四君子汤\n【来源】甲。\n【组成】乙。");
     QTest::newRow("support section") << QStringLiteral("方【用法】丙。【支持】#某站 www.example.net")
-                                     << QStringLiteral("方\r\n【用法】丙。\r\n【支持】某站 www.example.net");
-    QTest::newRow("opens with a bracket") << QStringLiteral("【来源】甲") << QStringLiteral("\r\n【来源】甲");
+                                     << QStringLiteral("方\n【用法】丙。\n【支持】某站 www.example.net");
+    QTest::newRow("opens with a bracket") << QStringLiteral("【来源】甲") << QStringLiteral("\n【来源】甲");
     QTest::newRow("no bracket, no hash") << QStringLiteral("养生小记\r\n　　起居有常。")
-                                         << QStringLiteral("养生小记\r\n　　起居有常。");
-    QTest::newRow("unmatched bracket") << QStringLiteral("方【主治示例】") << QStringLiteral("方\r\n【主治示例】");
+                                         << QStringLiteral("养生小记\n　　起居有常。");
+    QTest::newRow("unmatched bracket") << QStringLiteral("方【主治示例】") << QStringLiteral("方\n【主治示例】");
     QTest::newRow("closing bracket alone") << QStringLiteral("甲】乙") << QStringLiteral("甲】乙");
     QTest::newRow("every hash") << QStringLiteral("#a##b#") << QStringLiteral("ab");
-    QTest::newRow("adjacent headings") << QStringLiteral("【a】【b】") << QStringLiteral("\r\n【a】\r\n【b】");
+    QTest::newRow("adjacent headings") << QStringLiteral("【a】【b】") << QStringLiteral("\n【a】\n【b】");
+    QTest::newRow("CR LF, CR and LF each one break")
+        << QStringLiteral("a\r\nb\r\n\r\nc\rd\ne") << QStringLiteral("a\nb\n\nc\nd\ne");
+    QTest::newRow("CR and LF meet once # is gone") << QStringLiteral("a\r#\nb") << QStringLiteral("a\nb");
+    QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb") << QStringLiteral("a\n\nb");
+    QTest::newRow("CR before a bracket") << QStringLiteral("a\r【b") << QStringLiteral("a\n\n【b");
+    QTest::newRow("CR at the end") << QStringLiteral("a\r") << QStringLiteral("a\n");
     QTest::newRow("null") << QString() << QString();
     QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("");
 }
 
-void TextsTest::detailText()
+void TextsTest::layOutDetail()
 {
     QFETCH(QString, content);
     QFETCH(QString, shown);
-    QCOMPARE(verdanth::lookup::detailText(content), shown);
-}
-
-void TextsTest::forTextBox()
-{
-    QCOMPARE(verdanth::lookup::forTextBox(QStringLiteral("a\r\nb\r\n\r\nc\rd\ne")), QStringLiteral("a\nb\n\nc\nd\ne"));
+    const DetailLayout layout = verdanth::lookup::layOutDetail(content);
+    QCOMPARE(layout.text, shown);
+    QCOMPARE(verdanth::test::layoutFault(content, layout), QString());
 }
 
 void TextsTest::statusTexts()
@@ -66,6 +71,14 @@ void TextsTest::statusTexts()
     QCOMPARE(searchPattern(QStringLiteral("a_b%")), QStringLiteral("%a_b%%"));
     QVERIFY(!searchStatement().contains(QLatin1Char('\'')));
     QVERIFY(searchStatement().indexOf(QStringLiteral("标题")) < searchStatement().indexOf(QStringLiteral("内容")));
+}
+
+void TextsTest::failureMessage()
+{
+    // The program's own failure keeps its message as it is, past what a C string can hold.
+    const QString message = QStringLiteral("无法打开 _.dll") + QChar(0) + QStringLiteral("之后");
+    QCOMPARE(verdanth::lookup::failureMessage(verdanth::Error(message)), message);
+    QCOMPARE(verdanth::lookup::failureMessage(std::runtime_error("disk full")), QStringLiteral("disk full"));
 }
 
 void TextsTest::failureText_data()

@@ -1,9 +1,9 @@
 // The window as built from its design: every control where it belongs, saying what it should,
 // in an order the Tab key follows, with no text clipped by the fixed layout. ctest runs it on a
 // screen at 100 % and again at 200 % (QT_SCALE_FACTOR=2), where the banner is its 2x bitmap.
-#include "Unit1.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "app/Unit1.h"
+#include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QComboBox>
 #include <QCompleter>

@@ -1,11 +1,10 @@
 // The window marks the keyword's hits in the detail box on a cell click after a search or a
 // category pick, and nothing after the list action or a fruitless search; the marks never enter
 // the text, so copying and editing work as before.
-#include "Unit1.h"
-#include "highlight.h"
-#include "listquery.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "app/Unit1.h"
+#include "data/listquery.h"
+#include "lookup/highlight.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,15 +18,6 @@
 #include <QtTest>
 
 using namespace verdanth;
-
-namespace {
-
-QString laidOut(const QString &stored)
-{
-    return lookup::forTextBox(lookup::detailText(stored));
-}
-
-} // namespace
 
 class WindowHighlightTest : public QObject
 {
@@ -156,7 +146,7 @@ void WindowHighlightTest::searchMarksEveryHit()
     for (int row = 0; row < rows; ++row) {
         clickRow(row);
         const QString text = m_box->toPlainText();
-        QCOMPARE(text, laidOut(m_grid->model()->index(row, 2).data().toString()));
+        QCOMPARE(text, test::laidOut(m_grid->model()->index(row, 2).data().toString()));
         QVector<int> expected;
         for (int at = text.indexOf(keyword, 0, Qt::CaseInsensitive); at >= 0;
              at = text.indexOf(keyword, at + keyword.size(), Qt::CaseInsensitive)) {
@@ -259,7 +249,7 @@ void WindowHighlightTest::copyStaysPlain()
     const int row = rowWithId(15);
     clickRow(row);
     QVERIFY(!m_box->extraSelections().isEmpty());
-    const QString expected = laidOut(m_grid->model()->index(row, 2).data().toString());
+    const QString expected = test::laidOut(m_grid->model()->index(row, 2).data().toString());
     // No mark went into the text itself.
     for (QTextBlock block = m_box->document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {

@@ -5,54 +5,19 @@
 // into a new file; "check" copies a given collection. Both refuse a file whose table data does
 // not have exactly the columns 编号, 标题, 内容 in this order, since the program addresses them
 // by position.
+#include "tools/sqlitedb.h"
+
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sqlite3.h>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Failure : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
-class Db
-{
-public:
-    Db(const std::string &path, int flags)
-    {
-        if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-            const std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-            sqlite3_close(m_db);
-            throw Failure(path + ": cannot open: " + why);
-        }
-        sqlite3_extended_result_codes(m_db, 1);
-    }
-    ~Db() { sqlite3_close(m_db); }
-    Db(const Db &) = delete;
-    Db &operator=(const Db &) = delete;
-
-    sqlite3 *get() const { return m_db; }
-    std::string error() const { return sqlite3_errmsg(m_db); }
-
-    void exec(const std::string &sql, const std::string &what)
-    {
-        char *message = nullptr;
-        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-            const std::string why = message ? message : error();
-            sqlite3_free(message);
-            throw Failure(what + ": " + why);
-        }
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
+using verdanth::tools::Failure;
+using verdanth::tools::SqliteDb;
 
 std::string readFile(const std::string &path)
 {
@@ -63,7 +28,7 @@ std::string readFile(const std::string &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void checkSchema(Db &db, const std::string &path)
+void checkSchema(SqliteDb &db, const std::string &path)
 {
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db.get(), "PRAGMA table_info(data)", -1, &stmt, nullptr) != SQLITE_OK) {
@@ -107,7 +72,7 @@ void checkSchema(Db &db, const std::string &path)
 // write-ahead log beside it. Every statement the program runs reads the whole table front to
 // back: in SQLite's largest pages that is a sixteenth of the reads and page changes, and a full
 // scan takes about 40% less time than in the default 4 KiB pages.
-void finish(Db &out, const std::string &path)
+void finish(SqliteDb &out, const std::string &path)
 {
     out.exec("PRAGMA journal_mode=DELETE", path);
     out.exec("PRAGMA page_size=65536", path);
@@ -118,17 +83,17 @@ void finish(Db &out, const std::string &path)
 void build(const std::string &script, const std::string &outPath)
 {
     std::remove(outPath.c_str());
-    Db out(outPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    SqliteDb out(outPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     out.exec(readFile(script), script);
     finish(out, outPath);
 }
 
 void check(const std::string &inPath, const std::string &outPath)
 {
-    Db in(inPath, SQLITE_OPEN_READONLY);
+    SqliteDb in(inPath, SQLITE_OPEN_READONLY);
     checkSchema(in, inPath);
     std::remove(outPath.c_str());
-    Db out(outPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    SqliteDb out(outPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3_backup *backup = sqlite3_backup_init(out.get(), "main", in.get(), "main");
     if (!backup) {
         throw Failure(outPath + ": cannot copy: " + out.error());

@@ -1,9 +1,11 @@
-// Fuzz target: the detail layout. Any text of 内容 is laid out exactly by the rule (a CR LF
-// before every 【, every # dropped, nothing else changed), turned into the box's lines, and
-// shown in a real detail box without a crash and without a character lost.
-#include "detail.h"
-#include "fuzzinput.h"
-#include "texts.h"
+// Fuzz target: the detail layout. Any text of 内容 is laid out exactly by the rule (a line break
+// before every 【, every # dropped, nothing else changed), each laid-out character traced to the
+// stored one it came from, and shown in a real detail box, marked for a keyword taken from the
+// text itself, without a crash and without a character lost.
+#include "lookup/detail.h"
+#include "lookup/texts.h"
+#include "tests/fuzz/fuzzinput.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -56,38 +58,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString content = fuzz::textOf(data, size);
 
-    QString laidOut;
-    for (const QChar c : content) {
-        if (c == QLatin1Char('#')) {
-            continue;
-        }
-        if (c == QChar(u'【')) {
-            laidOut += QLatin1String("\r\n");
-        }
-        laidOut += c;
+    const lookup::DetailLayout layout = lookup::layOutDetail(content);
+    if (layout.text != test::laidOut(content)) {
+        fuzz::fail("layOutDetail's text", content);
     }
-    if (lookup::detailText(content) != laidOut) {
-        fuzz::fail("detailText", content);
+    const QString fault = test::layoutFault(content, layout);
+    if (!fault.isEmpty()) {
+        fuzz::fail(qPrintable(QStringLiteral("layOutDetail's origins: ") + fault), content);
     }
 
-    QString lines;
-    for (qsizetype i = 0; i < laidOut.size(); ++i) {
-        if (laidOut.at(i) == QLatin1Char('\r')) {
-            lines += QLatin1Char('\n');
-            if (i + 1 < laidOut.size() && laidOut.at(i + 1) == QLatin1Char('\n')) {
-                ++i;
-            }
-        } else {
-            lines += laidOut.at(i);
-        }
-    }
-    if (lookup::forTextBox(laidOut) != lines) {
-        fuzz::fail("forTextBox", content);
-    }
-
-    lookup::showDetail(*box, content);
-    if (box->toPlainText() != asShown(lines)) {
+    const QString keyword = content.left(2);
+    lookup::showDetail(*box, content, keyword);
+    if (box->toPlainText() != asShown(layout.text)) {
         fuzz::fail("detail box", content);
+    }
+    int end = 0;
+    for (const QTextEdit::ExtraSelection &mark : box->extraSelections()) {
+        if (mark.cursor.selectionStart() < end || mark.cursor.selectionEnd() <= mark.cursor.selectionStart() ||
+            mark.cursor.selectionEnd() > layout.text.size()) {
+            fuzz::fail("marks out of order or outside the text", content);
+        }
+        end = mark.cursor.selectionEnd();
     }
     return 0;
 }

@@ -1,9 +1,9 @@
 // Fuzz target: the program's LIKE on its own, pattern against text, as raw bytes (UTF-8 or
 // not). It must give what the engine's own LIKE gives wherever that one can be asked (no NUL,
 // a pattern of at most 50,000 bytes), and what the test reference gives on well-formed text.
-#include "fuzzinput.h"
-#include "like.h"
-#include "testsupport.h"
+#include "data/like.h"
+#include "tests/fuzz/fuzzinput.h"
+#include "tests/support/testsupport.h"
 
 #include <sqlite3.h>
 #include <string_view>

@@ -2,15 +2,15 @@
 // keyword, the real search finds exactly the rows an independent reading finds, reports them
 // in the status line, and where the engine's own LIKE can take the pattern (no NUL, no
 // unpaired surrogate, at most 50,000 bytes), agrees with that too.
-#include "collection.h"
-#include "connection.h"
-#include "datagrid.h"
-#include "error.h"
-#include "fuzzinput.h"
-#include "lister.h"
-#include "listquery.h"
-#include "testsupport.h"
-#include "texts.h"
+#include "data/collection.h"
+#include "data/connection.h"
+#include "data/error.h"
+#include "data/listquery.h"
+#include "lookup/datagrid.h"
+#include "lookup/lister.h"
+#include "lookup/texts.h"
+#include "tests/fuzz/fuzzinput.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "collectionfixture.h"
+#include "tests/jet/collectionfixture.h"
 
 #include <QFile>
 
@@ -18,8 +18,9 @@ struct Entry
 QString repeated(const QString &unit, int chars)
 {
     QString s;
-    while (s.size() < chars)
+    while (s.size() < chars) {
         s += unit;
+    }
     s.truncate(chars);
     return s;
 }
@@ -81,8 +82,9 @@ CollectionRow largeRow(int i)
     };
     CollectionRow r;
     r.id = i + 1;
-    if (i % 11 != 3)
+    if (i % 11 != 3) {
         r.title = QStringLiteral("方剂第%1号").arg(i + 1);
+    }
     if (i % 13 != 5) {
         static const int lengths[] = {0, 12, 90, 400, 1500, 2600, 60};
         r.body = repeated(lines[i % 3], lengths[i % 7]);
@@ -106,8 +108,9 @@ jet::Database collectionDatabase()
     jet::Database db;
     jet::Table &t = db.addTable(QStringLiteral("data"), collectionColumns());
     const QList<Entry> all = entries();
-    for (const Entry &s : all)
+    for (const Entry &s : all) {
         t.addRow({Value::of(s.id), s.title, s.body});
+    }
     t.pageBreaksBefore = {5}; // rows from 编号 6 on a second data page
     return db;
 }
@@ -119,8 +122,9 @@ QList<CollectionRow> collectionRows()
     };
     QList<CollectionRow> rows;
     const QList<Entry> all = entries();
-    for (const Entry &s : all)
+    for (const Entry &s : all) {
         rows.append({s.id, text(s.title), text(s.body)});
+    }
     return rows;
 }
 
@@ -139,17 +143,43 @@ jet::Database largeCollectionDatabase(int rowCount)
 QList<CollectionRow> largeCollectionRows(int rowCount)
 {
     QList<CollectionRow> rows;
-    for (int i = 0; i < rowCount; ++i)
+    for (int i = 0; i < rowCount; ++i) {
         rows.append(largeRow(i));
+    }
     return rows;
+}
+
+jet::Database deletedAndMovedDatabase()
+{
+    using jet::RowMark;
+    jet::Database db;
+    jet::Table &t = db.addTable(QStringLiteral("data"), collectionColumns());
+    t.addRow({Value::of(1), Value::ofText(QStringLiteral("旧")), Value::null()}, RowMark::Deleted);
+    t.addRow({Value::of(1), Value::ofText(QStringLiteral("桂枝汤")), Value::ofText(QStringLiteral("一"))});
+    t.addRow({Value::of(2), Value::ofText(QStringLiteral("删")), Value::null()}, RowMark::Deleted);
+    t.addRow({Value::of(3), Value::ofText(QStringLiteral("麻黄汤")), Value::ofText(QStringLiteral("移"))},
+             RowMark::Overflow);
+    t.addRow({Value::of(4), Value::null(), Value::ofText(QStringLiteral("四"))});
+    t.addRow({Value::of(5), Value::ofText(QStringLiteral("葛根汤")), Value::ofText(QStringLiteral("五"))},
+             RowMark::Overflow);
+    return db;
+}
+
+QList<CollectionRow> deletedAndMovedRows()
+{
+    return {{1, QStringLiteral("桂枝汤"), QStringLiteral("一")},
+            {3, QStringLiteral("麻黄汤"), QStringLiteral("移")},
+            {4, std::nullopt, QStringLiteral("四")},
+            {5, QStringLiteral("葛根汤"), QStringLiteral("五")}};
 }
 
 jet::Database singleTable(const QString &name, const QList<jet::Column> &columns, const QList<QList<jet::Value>> &rows)
 {
     jet::Database db;
     jet::Table &t = db.addTable(name, columns);
-    for (const QList<jet::Value> &r : rows)
+    for (const QList<jet::Value> &r : rows) {
         t.addRow(r);
+    }
     return db;
 }
 

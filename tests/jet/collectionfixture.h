@@ -3,7 +3,7 @@
 // The collection as the test Jet files hold it: table `data` with 编号, 标题, 内容, and
 // rows chosen to put every way Jet 4 stores text in front of a reader.
 
-#include "jetwriter.h"
+#include "tests/jet/jetwriter.h"
 
 #include <QList>
 #include <QString>
@@ -29,6 +29,12 @@ QList<CollectionRow> collectionRows();
 // with titles and memo texts of many lengths, some kept in the row, some on LVAL pages.
 jet::Database largeCollectionDatabase(int rowCount);
 QList<CollectionRow> largeCollectionRows(int rowCount);
+
+// Table `data` as Access leaves it after deleting two rows (编号 1, an earlier version of the
+// live 编号 1, and 编号 2) and moving two rows that grew to another page (编号 3 and 5), and the
+// rows it holds: 1, 3, 4, 5, in this order.
+jet::Database deletedAndMovedDatabase();
+QList<CollectionRow> deletedAndMovedRows();
 
 // Builds a database with one table of the given name and columns; rows are given as
 // values in column order.

@@ -1,4 +1,4 @@
-#include "jetwriter.h"
+#include "tests/jet/jetwriter.h"
 
 #include <QtEndian>
 
@@ -16,8 +16,12 @@ constexpr int kPage = Database::pageSize;
 constexpr int kRowCountOffset = 0x0c;
 constexpr int kFirstSlot = 0x0e;
 constexpr quint16 kOffsetMask = 0x1fff;
+// Row offset flags. A page scan passes over a slot with kDeletedFlag, and follows the address
+// kept in a slot with kOverflowFlag alone, where a row that grew was moved. Access marks a
+// deletion with both.
 constexpr quint16 kDeletedFlag = 0x8000;
 constexpr quint16 kOverflowFlag = 0x4000;
+constexpr quint16 kDeletedRow = kDeletedFlag | kOverflowFlag;
 constexpr int kMemoHeader = 12;
 constexpr quint32 kMemoInline = 0x80000000u;
 constexpr quint32 kMemoOwnPage = 0x40000000u;
@@ -72,16 +76,18 @@ QByteArray ucs2(const QString &s)
 {
     QByteArray out;
     out.reserve(s.size() * 2);
-    for (QChar c : s)
+    for (QChar c : s) {
         append16(out, c.unicode());
+    }
     return out;
 }
 
 void rc4(const QByteArray &key, char *data, int len)
 {
     std::array<quint8, 256> state{};
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 256; ++i) {
         state[i] = quint8(i);
+    }
     int j = 0;
     for (int i = 0; i < 256; ++i) {
         j = (j + state[i] + quint8(key[i % key.size()])) & 0xff;
@@ -152,8 +158,9 @@ int addRow(QByteArray &page, const QByteArray &row, quint16 flags = 0)
     const int lowest = rows == 0 ? kPage : (get16(page, kFirstSlot + 2 * (rows - 1)) & kOffsetMask);
     const int slotsEnd = kFirstSlot + 2 * (rows + 1);
     const int start = lowest - int(row.size());
-    if (start < slotsEnd)
+    if (start < slotsEnd) {
         return -1;
+    }
     page.replace(start, int(row.size()), row);
     put16(page, kFirstSlot + 2 * rows, quint16(start | flags));
     put16(page, kRowCountOffset, quint16(rows + 1));
@@ -173,12 +180,14 @@ public:
 
     quint32 ownPage(const QByteArray &data)
     {
-        if (data.size() > kMaxRow)
+        if (data.size() > kMaxRow) {
             fail("a long value of " + std::to_string(data.size()) + " bytes does not fit on one page");
+        }
         if (m_shared >= 0) {
             const int row = addRow(m_pages[m_shared], data);
-            if (row >= 0)
+            if (row >= 0) {
                 return pageRow(m_shared, row);
+            }
         }
         m_shared = newPage();
         return pageRow(m_shared, addRow(m_pages[m_shared], data));
@@ -187,11 +196,13 @@ public:
     quint32 chain(const QByteArray &data, int chunkBytes)
     {
         const int chunk = chunkBytes > 0 ? chunkBytes : kMaxRow - 4;
-        if (chunk > kMaxRow - 4)
+        if (chunk > kMaxRow - 4) {
             fail("a chain piece does not fit on one page");
+        }
         std::vector<int> pieces;
-        for (qsizetype at = 0; at < data.size() || pieces.empty(); at += chunk)
+        for (qsizetype at = 0; at < data.size() || pieces.empty(); at += chunk) {
             pieces.push_back(newPage());
+        }
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             QByteArray row;
             append32(row, i + 1 < pieces.size() ? pageRow(pieces[i + 1], 0) : 0);
@@ -217,8 +228,9 @@ QByteArray memoField(const Value &v, LongValues &lv)
 {
     const QByteArray data = encodeText(v.text, v.form, true);
     MemoPlace place = v.place;
-    if (place == MemoPlace::Auto)
+    if (place == MemoPlace::Auto) {
         place = data.size() <= 256 ? MemoPlace::Inline : data.size() <= kMaxRow ? MemoPlace::OwnPage : MemoPlace::Chain;
+    }
     QByteArray field;
     switch (place) {
     case MemoPlace::Inline:
@@ -245,24 +257,29 @@ QByteArray memoField(const Value &v, LongValues &lv)
 QByteArray fixedField(const Column &c, const Value &v)
 {
     QByteArray out(fixedSize(c.type), '\0');
-    if (v.kind == Value::Kind::Null)
+    if (v.kind == Value::Kind::Null) {
         return out;
+    }
     if (c.type == Type::DateTime) {
-        if (v.kind != Value::Kind::Real)
+        if (v.kind != Value::Kind::Real) {
             fail("column " + c.name.toStdString() + " takes a date");
+        }
         qToLittleEndian(v.real, out.data());
         return out;
     }
-    if (v.kind != Value::Kind::Number)
+    if (v.kind != Value::Kind::Number) {
         fail("column " + c.name.toStdString() + " takes a number");
+    }
     const std::int64_t n = v.number;
     const int bits = 8 * int(out.size());
     const std::int64_t lo = c.type == Type::Byte ? 0 : -(std::int64_t(1) << (bits - 1));
     const std::int64_t hi = c.type == Type::Byte ? 255 : (std::int64_t(1) << (bits - 1)) - 1;
-    if (n < lo || n > hi)
+    if (n < lo || n > hi) {
         fail("value out of range for column " + c.name.toStdString());
-    for (int i = 0; i < out.size(); ++i)
+    }
+    for (int i = 0; i < out.size(); ++i) {
         out[i] = char((std::uint64_t(n) >> (8 * i)) & 0xff);
+    }
     return out;
 }
 
@@ -270,28 +287,35 @@ QByteArray fixedField(const Column &c, const Value &v)
 // the null mask, the count of variable columns and their offsets, last first.
 QByteArray buildRow(const Table &t, const QList<Value> &values, LongValues &lv)
 {
-    if (values.size() != t.columns.size())
+    if (values.size() != t.columns.size()) {
         fail("row of " + std::to_string(values.size()) + " values for table " + t.name.toStdString());
+    }
     QByteArray row;
     append16(row, quint16(t.columns.size()));
-    for (int i = 0; i < t.columns.size(); ++i)
-        if (isFixed(t.columns[i].type))
+    for (int i = 0; i < t.columns.size(); ++i) {
+        if (isFixed(t.columns[i].type)) {
             row.append(fixedField(t.columns[i], values[i]));
+        }
+    }
 
     QList<quint16> offsets;
     for (int i = 0; i < t.columns.size(); ++i) {
         const Column &c = t.columns[i];
-        if (isFixed(c.type))
+        if (isFixed(c.type)) {
             continue;
+        }
         offsets.append(quint16(row.size()));
         const Value &v = values[i];
-        if (v.kind == Value::Kind::Null)
+        if (v.kind == Value::Kind::Null) {
             continue;
-        if (v.kind != Value::Kind::Text)
+        }
+        if (v.kind != Value::Kind::Text) {
             fail("column " + c.name.toStdString() + " takes text");
+        }
         if (c.type == Type::Text) {
-            if (v.text.size() > c.maxChars)
+            if (v.text.size() > c.maxChars) {
                 fail("text longer than column " + c.name.toStdString());
+            }
             row.append(encodeText(v.text, v.form, false));
         } else if (c.type == Type::Memo) {
             row.append(memoField(v, lv));
@@ -301,17 +325,21 @@ QByteArray buildRow(const Table &t, const QList<Value> &values, LongValues &lv)
     }
     if (!offsets.isEmpty()) {
         append16(row, quint16(row.size())); // end of the variable data
-        for (qsizetype i = offsets.size(); i-- > 0;)
+        for (qsizetype i = offsets.size(); i-- > 0;) {
             append16(row, offsets[i]);
+        }
         append16(row, quint16(offsets.size()));
     }
     QByteArray mask((t.columns.size() + 7) / 8, '\0');
-    for (int i = 0; i < t.columns.size(); ++i)
-        if (values[i].kind != Value::Kind::Null)
+    for (int i = 0; i < t.columns.size(); ++i) {
+        if (values[i].kind != Value::Kind::Null) {
             mask[i / 8] = char(quint8(mask[i / 8]) | (1 << (i % 8)));
+        }
+    }
     row.append(mask);
-    if (row.size() > kMaxRow)
+    if (row.size() > kMaxRow) {
         fail("a row of table " + t.name.toStdString() + " does not fit on a page");
+    }
     return row;
 }
 
@@ -327,15 +355,17 @@ QByteArray usageMap(const std::vector<int> &owned, Pages &pages)
     QByteArray map(kMapBytes, '\0');
     const int last = owned.empty() ? 0 : *std::max_element(owned.begin(), owned.end());
     if (last < kMappedPages) {
-        for (int p : owned)
+        for (int p : owned) {
             setBit(map, 5, p);
+        }
         return map;
     }
     constexpr int perMapPage = (kPage - 4) * 8;
     map[0] = 0x01;
     std::vector<int> mapPages(std::size_t(last / perMapPage + 1), -1);
-    if (mapPages.size() > std::size_t(kMapBytes - 1) / 4)
+    if (mapPages.size() > std::size_t(kMapBytes - 1) / 4) {
         fail("more pages than a usage map covers");
+    }
     for (int p : owned) {
         int &mp = mapPages[std::size_t(p / perMapPage)];
         if (mp < 0) {
@@ -345,9 +375,11 @@ QByteArray usageMap(const std::vector<int> &owned, Pages &pages)
         }
         setBit(pages[mp], 4, p % perMapPage);
     }
-    for (std::size_t i = 0; i < mapPages.size(); ++i)
-        if (mapPages[i] >= 0)
+    for (std::size_t i = 0; i < mapPages.size(); ++i) {
+        if (mapPages[i] >= 0) {
             put32(map, 1 + 4 * int(i), quint32(mapPages[i]));
+        }
+    }
     return map;
 }
 
@@ -383,8 +415,9 @@ QByteArray buildDefinition(const Table &t, bool system, quint32 liveRows, quint3
         put16(e, 5, quint16(i));
         put16(e, 9, quint16(i));
         const bool text = c.type == Type::Text || c.type == Type::Memo;
-        if (text)
+        if (text) {
             put16(e, 11, kGeneralSortOrder);
+        }
         quint8 flags = 0x02;
         if (isFixed(c.type)) {
             flags |= 0x01;
@@ -393,11 +426,13 @@ QByteArray buildDefinition(const Table &t, bool system, quint32 liveRows, quint3
             fixedOffset = quint16(fixedOffset + fixedSize(c.type));
         } else {
             put16(e, 7, varIndex++);
-            if (c.type == Type::Text)
+            if (c.type == Type::Text) {
                 put16(e, 23, quint16(2 * c.maxChars));
+            }
         }
-        if (c.autoNumber)
+        if (c.autoNumber) {
             flags |= 0x04;
+        }
         e[15] = char(flags);
         e[16] = text ? 0x01 : 0x00; // compressed unicode allowed
         d.append(e);
@@ -408,8 +443,9 @@ QByteArray buildDefinition(const Table &t, bool system, quint32 liveRows, quint3
         d.append(name);
     }
     append16(d, 0xffff); // no usage maps of long value columns follow
-    if (d.size() > kPage)
+    if (d.size() > kPage) {
         fail("the definition of table " + t.name.toStdString() + " does not fit on one page");
+    }
     put32(d, 8, quint32(d.size() - 8));
     put16(d, 2, quint16(kPage - d.size() - 8));
     d.resize(kPage, '\0');
@@ -445,24 +481,29 @@ void writeTable(const Table &t, bool system, int tdefPage, Pages &pages)
         const QByteArray row = buildRow(t, t.rows[r], lv);
         if (mark != RowMark::Deleted) {
             ++liveRows;
-            for (int i = 0; i < t.columns.size(); ++i)
-                if (t.columns[i].autoNumber && t.rows[r][i].kind == Value::Kind::Number)
+            for (int i = 0; i < t.columns.size(); ++i) {
+                if (t.columns[i].autoNumber && t.rows[r][i].kind == Value::Kind::Number) {
                     maxAuto = std::max(maxAuto, t.rows[r][i].number);
+                }
+            }
         }
         const QByteArray placed = mark == RowMark::Overflow ? QByteArray(4, '\0') : row;
-        const quint16 flags = mark == RowMark::Deleted ? kDeletedFlag : mark == RowMark::Overflow ? kOverflowFlag : 0;
-        if (current < 0 || t.pageBreaksBefore.contains(r))
+        const quint16 flags = mark == RowMark::Deleted ? kDeletedRow : mark == RowMark::Overflow ? kOverflowFlag : 0;
+        if (current < 0 || t.pageBreaksBefore.contains(r)) {
             current = newDataPage();
+        }
         int slot = addRow(pages[current], placed, flags);
         if (slot < 0) {
             current = newDataPage();
             slot = addRow(pages[current], placed, flags);
         }
-        if (mark == RowMark::Overflow)
+        if (mark == RowMark::Overflow) {
             moved.push_back({row, current, slot});
+        }
     }
-    if (current < 0)
+    if (current < 0) {
         newDataPage();
+    }
 
     // Rows moved off their page sit on a page of their own, marked so that a scan of
     // that page passes over them; only the pointer left in the first slot leads there.
@@ -480,8 +521,9 @@ void writeTable(const Table &t, bool system, int tdefPage, Pages &pages)
 
     const int used = addRow(pages[1], usageMap(dataPages, pages));
     const int free = addRow(pages[1], usageMap({}, pages));
-    if (used < 0 || free < 0)
+    if (used < 0 || free < 0) {
         fail("too many tables for the usage map page");
+    }
     pages[tdefPage] = buildDefinition(t, system, liveRows, quint32(maxAuto + 1), pageRow(1, used), pageRow(1, free));
 }
 
@@ -555,8 +597,9 @@ Value Value::ofText(const QString &s, TextForm form, MemoPlace place, int chunkB
 
 void Table::addRow(const QList<Value> &values, RowMark mark)
 {
-    while (marks.size() < rows.size())
+    while (marks.size() < rows.size()) {
         marks.append(RowMark::Live);
+    }
     rows.append(values);
     marks.append(mark);
 }
@@ -571,11 +614,13 @@ bool compressible(const QString &s)
 QByteArray encodeText(const QString &s, TextForm form, bool isMemo)
 {
     const QByteArray plain = ucs2(s);
-    if (form == TextForm::Uncompressed || s.isEmpty())
+    if (form == TextForm::Uncompressed || s.isEmpty()) {
         return plain;
+    }
     if (!compressible(s) || (isMemo && s.size() > 1024)) {
-        if (form == TextForm::Compressed)
+        if (form == TextForm::Compressed) {
             fail("text cannot be stored compressed");
+        }
         return plain;
     }
     QByteArray out("\xff\xfe", 2);
@@ -588,11 +633,13 @@ QByteArray encodeText(const QString &s, TextForm form, bool isMemo)
             compressed = narrow;
         }
         out.append(char(u & 0xff));
-        if (!narrow)
+        if (!narrow) {
             out.append(char(u >> 8));
+        }
     }
-    if (form == TextForm::Auto && out.size() >= plain.size())
+    if (form == TextForm::Auto && out.size() >= plain.size()) {
         return plain;
+    }
     return out;
 }
 
@@ -625,8 +672,9 @@ QByteArray Database::build() const
 
     QByteArray file;
     file.reserve(qsizetype(pages.list.size()) * kPage);
-    for (const QByteArray &p : pages.list)
+    for (const QByteArray &p : pages.list) {
         file.append(p);
+    }
     return file;
 }
 

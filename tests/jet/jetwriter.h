@@ -81,7 +81,7 @@ struct Value
 enum class RowMark
 {
     Live,
-    Deleted,  // flag 0x8000: left on the page, not part of the table
+    Deleted,  // flags 0xC000, as Access marks a deletion: left on the page, not part of the table
     Overflow, // flag 0x4000: the slot holds a pointer to the row, which sits on a later page
 };
 

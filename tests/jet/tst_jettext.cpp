@@ -1,6 +1,6 @@
 // Decoding of Jet 4 text values, plain UCS-2 and the compressed form, to UTF-8.
 
-#include "jettext.h"
+#include "tools/mdb2sqlite/jettext.h"
 
 #include <QtTest>
 

@@ -1,14 +1,17 @@
 // The fixture writer: what it writes must be a Jet 4.0 file that mdbtools' own tools read
 // back as written, before any test trusts it to check the importer.
 
-#include "collectionfixture.h"
-#include "jetwriter.h"
-#include "toolrun.h"
+#include "tests/jet/collectionfixture.h"
+#include "tests/jet/jetwriter.h"
+#include "tests/jet/toolrun.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+#include <algorithm>
 
 class TestJetWriter : public QObject
 {
@@ -21,6 +24,7 @@ private Q_SLOTS:
     void schemaNamesTheColumns();
     void exportGivesEveryRowWhole();
     void storesLongValuesOnLvalPages();
+    void marksDeletionsAndMovesAsAccessDoes();
     void exportsALargeCollection();
     void encodesText_data();
     void encodesText();
@@ -76,8 +80,9 @@ void TestJetWriter::schemaNamesTheColumns()
                                          QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(schema); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (m.captured(1) != QStringLiteral("data"))
+        if (m.captured(1) != QStringLiteral("data")) {
             columns << m.captured(1) + QLatin1Char('=') + m.captured(2);
+        }
     }
     QCOMPARE(columns, QStringList({QStringLiteral("编号=Long Integer"), QStringLiteral("标题=Text (255)"),
                                    QStringLiteral("内容=Memo/Hyperlink (255)")}));
@@ -91,27 +96,30 @@ void TestJetWriter::schemaNamesTheColumns()
 // written character for character.
 static QByteArray asExported(const std::optional<QString> &value)
 {
-    if (!value || value->isEmpty())
+    if (!value || value->isEmpty()) {
         return "NULL";
+    }
     QString s;
     for (QChar c : *value) {
-        if (c == QLatin1Char('\r'))
+        if (c == QLatin1Char('\r')) {
             s += QStringLiteral("\\r");
-        else if (c == QLatin1Char('\n'))
+        } else if (c == QLatin1Char('\n')) {
             s += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\t'))
+        } else if (c == QLatin1Char('\t')) {
             s += QStringLiteral("\\t");
-        else if (c == QLatin1Char('\\'))
+        } else if (c == QLatin1Char('\\')) {
             s += QStringLiteral("\\\\");
-        else if (c.isSurrogate())
+        } else if (c.isSurrogate()) {
             s += QLatin1Char('?');
-        else
+        } else {
             s += c;
+        }
     }
     return s.toUtf8();
 }
 
-static void compareExport(const QString &path, const QList<CollectionRow> &rows)
+// With byId the export's lines are taken in 编号 order, which `rows` must be in.
+static void compareExport(const QString &path, const QList<CollectionRow> &rows, bool byId = false)
 {
     const ToolRun r =
         runTool(QStringLiteral(MDB_EXPORT_PROGRAM),
@@ -123,6 +131,10 @@ static void compareExport(const QString &path, const QList<CollectionRow> &rows)
     QCOMPARE(lines.takeLast(), QByteArray());
 
     QCOMPARE(lines.size(), rows.size());
+    if (byId) {
+        const auto id = [](const QByteArray &line) { return line.left(line.indexOf('\t')).toInt(); };
+        std::sort(lines.begin(), lines.end(), [&](const QByteArray &a, const QByteArray &b) { return id(a) < id(b); });
+    }
     for (int i = 0; i < rows.size(); ++i) {
         const QList<QByteArray> fields = lines[i].split('\t');
         QCOMPARE(fields.size(), 3);
@@ -147,8 +159,9 @@ void TestJetWriter::exportsALargeCollection()
     const int pageSize = jet::Database::pageSize;
     QVERIFY(file.size() / pageSize > 472);
     int mapPages = 0;
-    for (int at = 0; at < file.size(); at += pageSize)
+    for (int at = 0; at < file.size(); at += pageSize) {
         mapPages += file[at] == 0x05 ? 1 : 0;
+    }
     QCOMPARE(mapPages, 2); // one for table data, one for MSysObjects, whose data page comes last
 
     const QString path = m_dir.filePath(QStringLiteral("large.mdb"));
@@ -167,19 +180,51 @@ void TestJetWriter::storesLongValuesOnLvalPages()
     int chainedPages = 0;
     for (int at = 0; at < m_file.size(); at += pageSize) {
         const char *page = m_file.constData() + at;
-        if (page[0] != 0x01 || QByteArray(page + 4, 4) != "LVAL")
+        if (page[0] != 0x01 || QByteArray(page + 4, 4) != "LVAL") {
             continue;
+        }
         ++lvalPages;
         const int rows = qFromLittleEndian<quint16>(page + 0x0c);
-        if (rows > 1)
+        if (rows > 1) {
             ++sharedPages;
+        }
         const int first = qFromLittleEndian<quint16>(page + 0x0e) & 0x1fff;
-        if (rows == 1 && qFromLittleEndian<quint32>(page + first) != 0)
+        if (rows == 1 && qFromLittleEndian<quint32>(page + first) != 0) {
             ++chainedPages; // a chain piece with a next piece
+        }
     }
     QCOMPARE(sharedPages, 1);          // two single-page memos on one LVAL page
     QCOMPARE(chainedPages, 4 + 3 + 2); // chains of five, four and three pages
     QCOMPARE(lvalPages, 1 + 5 + 4 + 3);
+}
+
+// Access marks a deleted row with both flags of its row offset (0xC000) and the slot of a row
+// that grew and was moved with 0x4000 alone, pointing to where the row now lies, on a page whose
+// scan passes over it (0x8000). mdbtools names the two flags the other way round, but from such
+// a file it still gives every row of the table and none of the deleted ones; a moved row comes
+// where it now lies, which is why the importer walks the slots itself.
+void TestJetWriter::marksDeletionsAndMovesAsAccessDoes()
+{
+    const QByteArray file = deletedAndMovedDatabase().build();
+    const int pageSize = jet::Database::pageSize;
+    QMap<int, int> flags; // the flag bits of every row offset on a data page, counted
+    for (int at = 0; at < file.size(); at += pageSize) {
+        const char *page = file.constData() + at;
+        if (page[0] != 0x01 || QByteArray(page + 4, 4) == "LVAL") {
+            continue;
+        }
+        const int rows = qFromLittleEndian<quint16>(page + 0x0c);
+        for (int r = 0; r < rows; ++r) {
+            ++flags[qFromLittleEndian<quint16>(page + 0x0e + 2 * r) & 0xc000];
+        }
+    }
+    QCOMPARE(flags.value(0xc000), 2); // 编号 1's old version and 编号 2, deleted
+    QCOMPARE(flags.value(0x4000), 2); // the slots 编号 3 and 5 were moved from
+    QCOMPARE(flags.value(0x8000), 2); // 编号 3 and 5 where they now lie
+
+    const QString path = m_dir.filePath(QStringLiteral("moved.mdb"));
+    QVERIFY(writeFile(path, file));
+    compareExport(path, deletedAndMovedRows(), true);
 }
 
 void TestJetWriter::encodesText_data()

@@ -1,9 +1,9 @@
 // mdb2sqlite, run as the build runs it: a Jet 4.0 file in, an SQLite file out, or a
 // message on stderr and no output file.
 
-#include "collectionfixture.h"
-#include "jetwriter.h"
-#include "toolrun.h"
+#include "tests/jet/collectionfixture.h"
+#include "tests/jet/jetwriter.h"
+#include "tests/jet/toolrun.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -48,9 +48,10 @@ QList<StoredRow> readBack(const QString &path, QString *error)
                                        "CAST(内容 AS BLOB) FROM data ORDER BY rowid"))) {
                 *error = q.lastError().text();
             }
-            while (q.next())
+            while (q.next()) {
                 rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toByteArray(),
                              q.value(3).toString(), q.value(4).toByteArray()});
+            }
         }
     }
     QSqlDatabase::removeDatabase(connection);
@@ -67,8 +68,9 @@ QStringList schemaOf(const QString &path)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery q(QStringLiteral("SELECT sql FROM sqlite_master"), db);
-            while (q.next())
+            while (q.next()) {
                 sql << q.value(0).toString();
+            }
         }
     }
     QSqlDatabase::removeDatabase(connection);
@@ -81,8 +83,9 @@ QList<CollectionRow> rowsOf(const QList<QList<Value>> &values, int id, int title
     auto text = [](const Value &v) {
         return v.kind == Value::Kind::Null ? std::nullopt : std::optional<QString>(v.text);
     };
-    for (const QList<Value> &v : values)
+    for (const QList<Value> &v : values) {
         rows.append({qint32(v[id].number), text(v[title]), text(v[body])});
+    }
     return rows;
 }
 
@@ -185,26 +188,12 @@ void TestMdb2Sqlite::writesOnlyTheEmbeddedTable()
 // import the deleted row 1 (and fail on its repeated 编号) and lose or misplace row 3.
 void TestMdb2Sqlite::skipsDeletedRowsAndFollowsMovedOnes()
 {
-    jet::Database db;
-    jet::Table &t = db.addTable(QStringLiteral("data"), collectionColumns());
-    t.addRow({Value::of(1), Value::ofText(QStringLiteral("旧")), Value::null()}, RowMark::Deleted);
-    t.addRow({Value::of(1), Value::ofText(QStringLiteral("桂枝汤")), Value::ofText(QStringLiteral("一"))});
-    t.addRow({Value::of(2), Value::ofText(QStringLiteral("删")), Value::null()}, RowMark::Deleted);
-    t.addRow({Value::of(3), Value::ofText(QStringLiteral("麻黄汤")), Value::ofText(QStringLiteral("移"))},
-             RowMark::Overflow);
-    t.addRow({Value::of(4), Value::null(), Value::ofText(QStringLiteral("四"))});
-    t.addRow({Value::of(5), Value::ofText(QStringLiteral("葛根汤")), Value::ofText(QStringLiteral("五"))},
-             RowMark::Overflow);
-
     const QString in = m_dir.filePath(QStringLiteral("moved.mdb"));
     const QString out = m_dir.filePath(QStringLiteral("moved.sqlite"));
-    QVERIFY(writeFile(in, db.build()));
+    QVERIFY(writeFile(in, deletedAndMovedDatabase().build()));
     const ToolRun r = import(in, out);
     QVERIFY2(r.exitCode == 0, r.err.constData());
-    compareRows(out, {{1, QStringLiteral("桂枝汤"), QStringLiteral("一")},
-                      {3, QStringLiteral("麻黄汤"), QStringLiteral("移")},
-                      {4, std::nullopt, QStringLiteral("四")},
-                      {5, QStringLiteral("葛根汤"), QStringLiteral("五")}});
+    compareRows(out, deletedAndMovedRows());
 }
 
 void TestMdb2Sqlite::acceptsVariants_data()
@@ -237,8 +226,9 @@ void TestMdb2Sqlite::acceptsVariants_data()
                                                 << expected << QString();
 
     QList<QList<Value>> withRemark = rows;
-    for (QList<Value> &r : withRemark)
+    for (QList<Value> &r : withRemark) {
         r.insert(1, Value::ofText(QStringLiteral("备注")));
+    }
     QTest::newRow("another column between")
         << singleTable(QStringLiteral("data"),
                        {collectionColumns()[0], {QStringLiteral("备注"), Type::Text, 50, false}, title, body},
@@ -380,9 +370,11 @@ void TestMdb2Sqlite::refusesBadInput_data()
             .build();
     const int pageSize = jet::Database::pageSize;
     int lastPiece = -1;
-    for (int p = 0; p < broken.size() / pageSize; ++p)
-        if (broken.mid(p * pageSize + 4, 4) == "LVAL")
+    for (int p = 0; p < broken.size() / pageSize; ++p) {
+        if (broken.mid(p * pageSize + 4, 4) == "LVAL") {
             lastPiece = p;
+        }
+    }
     QVERIFY(lastPiece > 0);
     broken.replace(lastPiece * pageSize, pageSize, QByteArray(pageSize, '\0'));
     QTest::newRow("broken memo chain")

@@ -10,11 +10,11 @@
 //            FILES <name:size> ...  a directory's entries (files)
 //            DONE                   ends every reply
 // End of input closes the window as the exit button would.
-#include "Unit1.h"
-#include "listquery.h"
-#include "process.h"
-#include "shell.h"
-#include "testsupport.h"
+#include "app/Unit1.h"
+#include "app/process.h"
+#include "app/shell.h"
+#include "data/listquery.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QDir>

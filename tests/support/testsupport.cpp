@@ -1,7 +1,8 @@
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
-#include "collection.h"
-#include "listquery.h"
+#include "data/collection.h"
+#include "data/listquery.h"
+#include "lookup/texts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -93,6 +94,47 @@ QByteArray readFile(const QString &path)
         return {};
     }
     return file.readAll();
+}
+
+QString laidOut(const QString &stored)
+{
+    QString text = stored;
+    text.replace(QStringLiteral("【"), QStringLiteral("\r\n【"));
+    text.remove(QLatin1Char('#'));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QString layoutFault(const QString &stored, const lookup::DetailLayout &layout)
+{
+    if (layout.from.size() != layout.text.size()) {
+        return QStringLiteral("%1 origins for %2 characters").arg(layout.from.size()).arg(layout.text.size());
+    }
+    if (layout.from.count(lookup::addedBreak) != stored.count(QChar(0x3010))) {
+        return QStringLiteral("%1 added breaks for %2 【")
+            .arg(layout.from.count(lookup::addedBreak))
+            .arg(stored.count(QChar(0x3010)));
+    }
+    int last = -1;
+    for (qsizetype d = 0; d < layout.text.size(); ++d) {
+        const int from = layout.from[d];
+        if (from == lookup::addedBreak) {
+            if (d + 1 >= layout.text.size() || layout.text.at(d + 1) != QChar(0x3010)) {
+                return QStringLiteral("an added break at %1, not before a 【").arg(d);
+            }
+            continue;
+        }
+        if (from <= last || from >= stored.size()) {
+            return QStringLiteral("origin %1 at %2 out of order").arg(from).arg(d);
+        }
+        const QChar c = stored.at(from);
+        if (layout.text.at(d) != (c == QLatin1Char('\r') ? QChar(QLatin1Char('\n')) : c)) {
+            return QStringLiteral("character %1 traced to stored %2, another character").arg(d).arg(from);
+        }
+        last = from;
+    }
+    return {};
 }
 
 QVector<int> listedIds(const data::ListQuery &query)

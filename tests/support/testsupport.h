@@ -13,6 +13,9 @@
 namespace verdanth::data {
 class ListQuery;
 }
+namespace verdanth::lookup {
+struct DetailLayout;
+}
 
 namespace verdanth::test {
 
@@ -90,6 +93,14 @@ struct Row
 QVector<Row> referenceRows();
 
 QByteArray readFile(const QString &path);
+
+// The detail box's text for a stored 内容, by the rule's own steps and apart from the program's
+// code: a CR LF before every 【, every # removed; then one line feed for each CR LF and each CR.
+QString laidOut(const QString &stored);
+// What is wrong with the origins layOutDetail gave for `stored`, or an empty text: one origin a
+// character, ascending, each the stored character laid out (a line feed for a CR), and the
+// breaks added only before a 【, one for each.
+QString layoutFault(const QString &stored, const lookup::DetailLayout &layout);
 
 // The 编号 of every row the list query holds, in ascending order.
 QVector<int> listedIds(const data::ListQuery &query);

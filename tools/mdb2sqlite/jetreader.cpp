@@ -1,27 +1,16 @@
-#include "jetreader.h"
+#include "tools/mdb2sqlite/jetreader.h"
 
-#include "jettext.h"
+#include "tools/mdb2sqlite/jetformat.h"
+#include "tools/mdb2sqlite/jettext.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <glib.h>
-#include <mdbtools.h>
 
 namespace mdb2sqlite {
 
 namespace {
-
-constexpr int kPageSize = 4096;
-constexpr int kRowCountOffset = 0x0c;
-constexpr int kFirstSlot = 0x0e;
-constexpr int kOffsetMask = 0x1fff;
-// Row offset flags as Access writes them. libmdb 1.0 reads these two the other way round
-// (it keeps deleted rows and drops moved ones), which is why rows are walked here.
-constexpr int kDeletedRow = 0x8000;
-constexpr int kOverflowRow = 0x4000;
-constexpr int kMemoHeader = 12;
 
 const char *const kTable = "data";
 const char *const kIdColumn = "编号";
@@ -68,50 +57,27 @@ std::string joined(const std::vector<std::string> &names)
 {
     std::string s;
     for (const std::string &n : names) {
-        if (!s.empty())
+        if (!s.empty()) {
             s += ", ";
+        }
         s += n;
     }
     return s;
 }
 
-std::uint32_t le32(const unsigned char *p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
 std::vector<unsigned char> load(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    if (!in) {
         throw ImportError("cannot open " + path + ": " + std::strerror(errno));
+    }
     const std::streamoff size = in.tellg();
     std::vector<unsigned char> bytes(std::size_t(std::max<std::streamoff>(size, 0)));
     in.seekg(0);
-    if (size < 0 || !in.read(reinterpret_cast<char *>(bytes.data()), size))
+    if (size < 0 || !in.read(reinterpret_cast<char *>(bytes.data()), size)) {
         throw ImportError("cannot read " + path);
+    }
     return bytes;
-}
-
-void checkHeader(const std::vector<unsigned char> &b, const std::string &path)
-{
-    const std::string no = "not a Jet 4.0 database: " + path;
-    if (b.size() >= 16 && std::memcmp(b.data(), "SQLite format 3", 16) == 0)
-        throw ImportError(no + " (it is an SQLite database)");
-    if (b.size() < std::size_t(kPageSize))
-        throw ImportError(no + " (" + std::to_string(b.size()) + " bytes, less than one 4096-byte page)");
-    if (b[0] != 0 || std::memcmp(b.data() + 4, "Standard ACE DB", 15) == 0)
-        throw ImportError(no + (b[0] == 0 ? " (it is an Access 2007 or later .accdb file)"
-                                          : " (no database definition page at its start)"));
-    if (std::memcmp(b.data() + 4, "Standard Jet DB", 15) != 0)
-        throw ImportError(no + " (no \"Standard Jet DB\" signature at offset 4)");
-    const int version = b[0x14];
-    if (version == MDB_VER_JET3)
-        throw ImportError(no + " (it is a Jet 3 file, as Access 97 writes; save it in Access 2000 format)");
-    if (version != MDB_VER_JET4)
-        throw ImportError(no + " (format version " + std::to_string(version) + " at offset 0x14)");
-    if (b.size() % kPageSize != 0)
-        throw ImportError(no + " (its size, " + std::to_string(b.size()) + " bytes, is not whole pages)");
 }
 
 } // namespace
@@ -130,10 +96,12 @@ struct JetReader::Impl
 
     ~Impl()
     {
-        if (table)
+        if (table) {
             mdb_free_tabledef(table);
-        if (mdb)
+        }
+        if (mdb) {
             mdb_close(mdb);
+        }
     }
 
     MdbColumn *column(int i) const { return static_cast<MdbColumn *>(g_ptr_array_index(table->columns, guint(i))); }
@@ -143,7 +111,6 @@ struct JetReader::Impl
     std::size_t walkRows(const std::function<void(const Record &)> &sink);
     Record record(std::size_t ordinal, int start, std::size_t size);
     std::optional<std::string> text(const MdbField &f, int col, const std::string &where);
-    std::vector<unsigned char> memo(const MdbField &f, const std::string &where);
 };
 
 JetReader::JetReader(const std::string &path) : m_impl(std::make_unique<Impl>())
@@ -153,8 +120,9 @@ JetReader::JetReader(const std::string &path) : m_impl(std::make_unique<Impl>())
     d.bytes = load(path);
     checkHeader(d.bytes, path);
     d.mdb = mdb_open_buffer(d.bytes.data(), d.bytes.size(), MDB_NOFLAGS);
-    if (!d.mdb)
+    if (!d.mdb) {
         throw ImportError("not a Jet 4.0 database: " + path + " (mdbtools cannot open it)");
+    }
 }
 
 JetReader::~JetReader() = default;
@@ -173,33 +141,40 @@ std::size_t JetReader::readData(const std::function<void(const Record &)> &sink)
 
 void JetReader::Impl::findTable()
 {
-    if (!mdb_read_catalog(mdb, MDB_TABLE))
+    if (!mdb_read_catalog(mdb, MDB_TABLE)) {
         throw ImportError("cannot read the catalogue (MSysObjects) of " + path);
+    }
     std::vector<std::string> tables;
     for (guint i = 0; i < mdb->num_catalog; ++i) {
         auto *e = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (e->object_type != MDB_TABLE)
+        if (e->object_type != MDB_TABLE) {
             continue;
+        }
         // Access compares table names without regard to case.
-        if (!entry && g_ascii_strcasecmp(e->object_name, kTable) == 0)
+        if (!entry && g_ascii_strcasecmp(e->object_name, kTable) == 0) {
             entry = e;
-        if (mdb_is_user_table(e))
+        }
+        if (mdb_is_user_table(e)) {
             tables.emplace_back(e->object_name);
+        }
     }
-    if (!entry)
+    if (!entry) {
         throw ImportError(
             path + " has no table " + kTable +
             (tables.empty() ? std::string(" (it has no tables)") : " (its tables: " + joined(tables) + ")"));
+    }
     table = mdb_read_table(entry);
-    if (!table || !mdb_read_columns(table))
+    if (!table || !mdb_read_columns(table)) {
         throw ImportError("cannot read the definition of table " + std::string(kTable) + " in " + path);
+    }
 }
 
 void JetReader::Impl::checkColumns()
 {
     std::vector<std::string> names;
-    for (guint i = 0; i < table->num_cols; ++i)
+    for (guint i = 0; i < table->num_cols; ++i) {
         names.emplace_back(column(int(i))->name);
+    }
     auto find = [&](const char *name) {
         const auto it = std::find(names.begin(), names.end(), name);
         return it == names.end() ? -1 : int(it - names.begin());
@@ -212,34 +187,42 @@ void JetReader::Impl::checkColumns()
     std::vector<std::string> missing;
     const std::pair<const char *, int> wanted[] = {
         {kIdColumn, idCol}, {kTitleColumn, titleCol}, {kBodyColumn, bodyCol}};
-    for (const auto &[name, col] : wanted)
-        if (col < 0)
+    for (const auto &[name, col] : wanted) {
+        if (col < 0) {
             missing.emplace_back(name);
-    if (!missing.empty())
+        }
+    }
+    if (!missing.empty()) {
         throw ImportError(where + " has no column " + joined(missing) + " (its columns: " + joined(names) +
                           "; expected 编号, 标题, 内容)");
+    }
     if (!(idCol < titleCol && titleCol < bodyCol)) {
         std::vector<std::string> found;
-        for (int c : {idCol, titleCol, bodyCol})
+        for (int c : {idCol, titleCol, bodyCol}) {
             found.push_back(names[std::size_t(c)]);
+        }
         std::sort(found.begin(), found.end(),
                   [&](const std::string &a, const std::string &b) { return find(a.c_str()) < find(b.c_str()); });
         throw ImportError("the columns of " + where + " are out of order: expected 编号, 标题, 内容, found " +
                           joined(found));
     }
     const int idType = column(idCol)->col_type;
-    if (idType != MDB_BYTE && idType != MDB_INT && idType != MDB_LONGINT)
+    if (idType != MDB_BYTE && idType != MDB_INT && idType != MDB_LONGINT) {
         throw ImportError("column 编号 of " + where + " must be an integer type (Long Integer), but it is " +
                           typeName(idType));
+    }
     for (int c : {titleCol, bodyCol}) {
         const int t = column(c)->col_type;
-        if (t != MDB_TEXT && t != MDB_MEMO)
+        if (t != MDB_TEXT && t != MDB_MEMO) {
             throw ImportError("column " + names[std::size_t(c)] + " of " + where + " must be Text or Memo, but it is " +
                               typeName(t));
+        }
     }
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (int(i) != idCol && int(i) != titleCol && int(i) != bodyCol)
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (int(i) != idCol && int(i) != titleCol && int(i) != bodyCol) {
             notes.push_back("column " + names[i] + " of " + where + " is not imported");
+        }
+    }
 }
 
 std::size_t JetReader::Impl::walkRows(const std::function<void(const Record &)> &sink)
@@ -248,43 +231,51 @@ std::size_t JetReader::Impl::walkRows(const std::function<void(const Record &)> 
     guint32 page = 0;
     for (;;) {
         const gint32 next = mdb_map_find_next(mdb, table->usage_map, guint(table->map_sz), page);
-        if (next == 0)
+        if (next == 0) {
             break;
-        if (next < 0)
+        }
+        if (next < 0) {
             throw ImportError("table " + std::string(kTable) + " of " + path + " has a page map of an unknown kind");
+        }
         page = guint32(next);
-        if (mdb_read_pg(mdb, page) != kPageSize)
+        if (mdb_read_pg(mdb, page) != kPageSize) {
             throw ImportError(path + " ends before page " + std::to_string(page));
+        }
         // A page listed in the map may belong to something else by now; pass over it, as
         // libmdb does.
-        if (mdb->pg_buf[0] != MDB_PAGE_DATA || le32(mdb->pg_buf + 4) != entry->table_pg)
+        if (mdb->pg_buf[0] != MDB_PAGE_DATA || le32(mdb->pg_buf + 4) != entry->table_pg) {
             continue;
+        }
         const int rows = mdb_get_int16(mdb->pg_buf, kRowCountOffset);
         for (int r = 0; r < rows; ++r) {
             const int slot = mdb_get_int16(mdb->pg_buf, kFirstSlot + 2 * r);
-            if (slot & kDeletedRow)
+            if (slot & kDeletedRow) {
                 continue; // deleted, or moved here and reached through its pointer
+            }
             int start = 0;
             std::size_t size = 0;
-            if (mdb_find_row(mdb, r, &start, &size) != 0 || size == 0)
+            if (mdb_find_row(mdb, r, &start, &size) != 0 || size == 0) {
                 throw ImportError("row " + std::to_string(r) + " of page " + std::to_string(page) + " of " + path +
                                   " lies outside its page");
+            }
             start &= kOffsetMask;
             if (!(slot & kOverflowRow)) {
                 sink(record(++count, start, size));
                 continue;
             }
             // The row grew and was moved; its slot holds the page and row it went to.
-            if (size < 4)
+            if (size < 4) {
                 throw ImportError("a moved row on page " + std::to_string(page) + " of " + path +
                                   " has no forwarding address");
+            }
             const std::uint32_t to = le32(mdb->pg_buf + start);
             const guint32 toPage = to >> 8;
             const int toRow = int(to & 0xff);
             if (mdb_read_pg(mdb, toPage) != kPageSize || mdb->pg_buf[0] != MDB_PAGE_DATA ||
-                mdb_find_row(mdb, toRow, &start, &size) != 0 || size == 0)
+                mdb_find_row(mdb, toRow, &start, &size) != 0 || size == 0) {
                 throw ImportError("a moved row of " + path + " points to page " + std::to_string(toPage) + " row " +
                                   std::to_string(toRow) + ", which does not hold it");
+            }
             sink(record(++count, start & kOffsetMask, size));
             mdb_read_pg(mdb, page);
         }
@@ -296,13 +287,15 @@ Record JetReader::Impl::record(std::size_t ordinal, int start, std::size_t size)
 {
     std::vector<MdbField> fields(table->num_cols);
     std::string where = "row " + std::to_string(ordinal) + " of table " + kTable + " of " + path;
-    if (mdb_crack_row(table, start, size, fields.data()) < 0)
+    if (mdb_crack_row(table, start, size, fields.data()) < 0) {
         throw ImportError(where + " is damaged");
+    }
 
     Record rec;
     const MdbField &id = fields[std::size_t(idCol)];
-    if (id.is_null)
+    if (id.is_null) {
         throw ImportError(where + " has no 编号 (NULL)");
+    }
     const unsigned char *p = mdb->pg_buf + id.start;
     switch (column(idCol)->col_type) {
     case MDB_BYTE:
@@ -323,74 +316,21 @@ Record JetReader::Impl::record(std::size_t ordinal, int start, std::size_t size)
 
 std::optional<std::string> JetReader::Impl::text(const MdbField &f, int col, const std::string &where)
 {
-    if (f.is_null)
+    if (f.is_null) {
         return std::nullopt;
+    }
     const std::string at = where + ", column " + column(col)->name;
     std::vector<unsigned char> raw;
-    if (column(col)->col_type == MDB_MEMO)
-        raw = memo(f, at);
-    else
+    if (column(col)->col_type == MDB_MEMO) {
+        raw = readMemo(mdb, f, bytes.size() / kPageSize, at);
+    } else {
         raw.assign(mdb->pg_buf + f.start, mdb->pg_buf + f.start + f.siz);
+    }
     try {
         return jetTextToUtf8(raw.data(), raw.size());
     } catch (const TextError &e) {
         throw ImportError(at + ": " + e.what());
     }
-}
-
-// A memo field is a 12-byte header: length and storage kind, a pointer to the first long
-// value row, a time stamp; the text follows the header when it is kept in the row.
-std::vector<unsigned char> JetReader::Impl::memo(const MdbField &f, const std::string &where)
-{
-    if (f.siz == 0)
-        return {};
-    if (f.siz < kMemoHeader)
-        throw ImportError(where + ": memo field of " + std::to_string(f.siz) + " bytes is cut short");
-    const unsigned char *h = mdb->pg_buf + f.start;
-    const std::uint32_t head = le32(h);
-    const std::size_t length = head & 0x3fffffff;
-    const std::uint32_t kind = head >> 30;
-    if (kind == 2) {
-        if (length > std::size_t(f.siz - kMemoHeader))
-            throw ImportError(where + ": memo kept in the row is longer than the row");
-        return {h + kMemoHeader, h + kMemoHeader + length};
-    }
-    if (kind == 3)
-        throw ImportError(where + ": memo field has an unknown storage kind");
-
-    std::vector<unsigned char> out;
-    out.reserve(length);
-    std::uint32_t pageRow = le32(h + 4);
-    // Each page holds at least one piece, so a longer chain must loop.
-    std::size_t hops = bytes.size() / kPageSize;
-    while (out.size() < length) {
-        void *buf = nullptr;
-        int off = 0;
-        std::size_t len = 0;
-        if (pageRow == 0 || hops-- == 0 || mdb_find_pg_row(mdb, int(pageRow), &buf, &off, &len) != 0)
-            throw ImportError(where + ": memo of " + std::to_string(length) + " bytes breaks off after " +
-                              std::to_string(out.size()) + " (page " + std::to_string(pageRow >> 8) + " row " +
-                              std::to_string(pageRow & 0xff) + ")");
-        const auto *page = static_cast<const unsigned char *>(buf);
-        if (page[0] != MDB_PAGE_DATA || std::memcmp(page + 4, "LVAL", 4) != 0 ||
-            int(pageRow & 0xff) >= mdb_get_int16(buf, kRowCountOffset))
-            throw ImportError(where + ": memo points to page " + std::to_string(pageRow >> 8) + " row " +
-                              std::to_string(pageRow & 0xff) + ", which is not a long value row");
-        const unsigned char *row = page + off;
-        if (kind == 1) {
-            if (len < length)
-                throw ImportError(where + ": memo of " + std::to_string(length) + " bytes has only " +
-                                  std::to_string(len) + " on its page");
-            out.assign(row, row + length);
-            break;
-        }
-        if (len < 4)
-            throw ImportError(where + ": memo piece on page " + std::to_string(pageRow >> 8) + " is cut short");
-        const std::size_t take = std::min(len - 4, length - out.size());
-        out.insert(out.end(), row + 4, row + 4 + take);
-        pageRow = le32(row);
-    }
-    return out;
 }
 
 } // namespace mdb2sqlite

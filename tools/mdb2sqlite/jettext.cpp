@@ -1,4 +1,4 @@
-#include "jettext.h"
+#include "tools/mdb2sqlite/jettext.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -30,19 +30,22 @@ std::vector<std::uint16_t> units(const unsigned char *p, std::size_t n)
                 out.push_back(p[i]);
                 ++i;
             } else {
-                if (i + 1 >= n)
+                if (i + 1 >= n) {
                     throw TextError("compressed text ends in the middle of a character");
+                }
                 out.push_back(std::uint16_t(p[i] | (p[i + 1] << 8)));
                 i += 2;
             }
         }
         return out;
     }
-    if (n % 2 != 0)
+    if (n % 2 != 0) {
         throw TextError("text of " + std::to_string(n) + " bytes is not whole UCS-2 characters");
+    }
     out.reserve(n / 2);
-    for (std::size_t i = 0; i < n; i += 2)
+    for (std::size_t i = 0; i < n; i += 2) {
         out.push_back(std::uint16_t(p[i] | (p[i + 1] << 8)));
+    }
     return out;
 }
 

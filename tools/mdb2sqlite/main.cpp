@@ -5,7 +5,7 @@
 // Access file. Exit 0 on success; 1 with a message on stderr when the input is not
 // usable; 2 on a usage error.
 
-#include "jetreader.h"
+#include "tools/mdb2sqlite/jetreader.h"
 
 #include <cstdio>
 #include <iostream>
@@ -24,16 +24,18 @@ class SqliteFile
 public:
     SqliteFile(const std::string &path, const std::string &source) : m_path(path), m_source(source)
     {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
             fail("cannot create");
+        }
         // A build product, renamed into place only when whole: no journal, no syncs.
         exec("PRAGMA journal_mode = OFF");
         exec("PRAGMA synchronous = OFF");
         exec("BEGIN");
         exec("CREATE TABLE data (编号 INTEGER PRIMARY KEY, 标题 TEXT, 内容 TEXT)");
         if (sqlite3_prepare_v2(m_db, "INSERT INTO data (编号, 标题, 内容) VALUES (?, ?, ?)", -1, &m_insert, nullptr) !=
-            SQLITE_OK)
+            SQLITE_OK) {
             fail("cannot prepare the insert into");
+        }
     }
 
     ~SqliteFile()
@@ -52,11 +54,13 @@ public:
         bindText(2, r.title);
         bindText(3, r.body);
         const int rc = sqlite3_step(m_insert);
-        if (rc == SQLITE_CONSTRAINT)
+        if (rc == SQLITE_CONSTRAINT) {
             throw ImportError("编号 " + std::to_string(r.id) + " occurs in more than one row of table data of " +
                               m_source);
-        if (rc != SQLITE_DONE)
+        }
+        if (rc != SQLITE_DONE) {
             fail("cannot write a row to");
+        }
     }
 
     void commit() { exec("COMMIT"); }
@@ -64,16 +68,18 @@ public:
 private:
     void bindText(int at, const std::optional<std::string> &s)
     {
-        if (s)
+        if (s) {
             sqlite3_bind_text(m_insert, at, s->data(), int(s->size()), SQLITE_TRANSIENT);
-        else
+        } else {
             sqlite3_bind_null(m_insert, at);
+        }
     }
 
     void exec(const char *sql)
     {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
             fail("cannot set up");
+        }
     }
 
     [[noreturn]] void fail(const std::string &what)
@@ -109,10 +115,12 @@ int main(int argc, char **argv)
             rows = reader.readData([&](const Record &r) { db.insert(r); });
             db.commit();
         }
-        for (const std::string &note : reader.notes())
+        for (const std::string &note : reader.notes()) {
             std::cerr << "mdb2sqlite: note: " << note << '\n';
-        if (std::rename(partial.c_str(), out.c_str()) != 0)
+        }
+        if (std::rename(partial.c_str(), out.c_str()) != 0) {
             throw std::runtime_error("cannot rename " + partial + " to " + out);
+        }
         std::cout << "mdb2sqlite: " << rows << " rows of table data from " << in << " written to " << out << '\n';
         return 0;
     } catch (const std::exception &e) {

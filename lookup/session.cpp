@@ -1,0 +1,61 @@
+#include "lookup/session.h"
+
+#include "data/collection.h"
+#include "data/connection.h"
+#include "data/listquery.h"
+#include "data/workingcopy.h"
+#include "lookup/datagrid.h"
+#include "lookup/detail.h"
+#include "lookup/texts.h"
+
+#include <QLabel>
+
+namespace verdanth::lookup {
+
+Session::Session(DataGrid &grid, QLabel &statusLine, Lister::Inform inform, QObject *parent)
+    : QObject(parent), m_connection(new data::Connection(this)), m_query(new data::ListQuery(*m_connection, this)),
+      m_lister(*m_query, grid, statusLine, std::move(inform))
+{
+    // The working copy is written from the embedded collection's resource, which nothing would
+    // pull in from its static library without this.
+    data::registerCollection();
+    m_connection->setObjectName(QStringLiteral("ADOConnection1"));
+    m_query->setObjectName(QStringLiteral("ADOQuery1"));
+    m_query->replaceStatement(wholeTableStatement());
+    grid.setDataSet(m_query);
+    m_lister.welcome();
+}
+
+void Session::start()
+{
+    data::provisionWorkingCopy(*m_connection);
+    m_lister.countWholeTable();
+    m_lister.list();
+}
+
+void Session::list()
+{
+    m_lister.list();
+}
+
+void Session::search(const QString &keyword)
+{
+    m_lister.search(keyword);
+}
+
+void Session::moveBy(int step)
+{
+    m_query->moveBy(step);
+}
+
+void Session::showCurrent(QPlainTextEdit &box) const
+{
+    showDetail(box, m_query->fieldText(Lister::contentColumn), m_lister.activeKeyword());
+}
+
+void Session::close()
+{
+    data::removeWorkingCopy(*m_connection);
+}
+
+} // namespace verdanth::lookup
