@@ -44,10 +44,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     if (theme.open(QIODevice::ReadOnly)) {
         setStyleSheet(QString::fromUtf8(theme.readAll()));
     }
+#ifndef Q_OS_WIN
+    // On Windows the window takes its images from the executable's own icon resource instead.
     QIcon icon;
     icon.addFile(QStringLiteral(":/assets/icons/verdanth-32.png"), QSize(32, 32));
     icon.addFile(QStringLiteral(":/assets/icons/verdanth-48.png"), QSize(48, 48));
     setWindowIcon(icon);
+#endif
 
     setFixedSize(543, 610);
     if (const QScreen *screen = this->screen()) {

@@ -15,6 +15,11 @@ QString applicationTitle()
 
 void setupFonts()
 {
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(13);
+#ifndef Q_OS_WIN
+    // Windows has the face itself, and a Windows without it (Wine) falls back to its own
+    // Chinese faces through the platform's font linking.
     const QStringList song{QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")};
     for (const QString &name : {QStringLiteral("宋体"), QStringLiteral("SimSun")}) {
         if (QFont::substitutes(name) != song) {
@@ -22,13 +27,12 @@ void setupFonts()
             QFont::insertSubstitutions(name, song);
         }
     }
-    // Every control is drawn in this font; made the application's, each control has it from the
-    // start instead of being laid out in the platform's font first and again in this one.
     // Unhinted: these faces carry no hints of their own, and FreeType's automatic hinting of a
     // Chinese glyph costs ten times its loading for no difference visible at this size.
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(13);
     font.setHintingPreference(QFont::PreferNoHinting);
+#endif
+    // Every control is drawn in this font; made the application's, each control has it from the
+    // start instead of being laid out in the platform's font first and again in this one.
     QGuiApplication::setFont(font);
 }
 

@@ -9,9 +9,9 @@ namespace verdanth::app {
 // The application title: the caption of every message box.
 QString applicationTitle();
 
-// "宋体" is what the layout was made for. No face of that name exists on Linux, and left to
-// fontconfig Qt draws it with a sans or even a Japanese face: map it to Song-style faces with
-// Simplified Chinese glyph forms, and make it the application's font at the layout's 13 px.
+// "宋体" is what the layout was made for; it becomes the application's font at the layout's
+// 13 px. No face of that name exists on Linux, and left to fontconfig Qt draws it with a sans or
+// even a Japanese face: there it is mapped to Song-style faces with Simplified Chinese glyph forms.
 // Safe to call more than once.
 void setupFonts();
 
