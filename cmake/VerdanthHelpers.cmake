@@ -65,7 +65,7 @@ function(verdanth_collection_database collection out_var)
     add_custom_command(
         OUTPUT "${out}"
         COMMAND mdb2sqlite "${collection}" "${out}"
-        DEPENDS mdb2sqlite "${collection}"
+        DEPENDS $<TARGET_FILE:mdb2sqlite> "${collection}"
         COMMENT "Importing the collection from ${collection}"
         VERBATIM)
     set(${out_var} "${out}" PARENT_SCOPE)

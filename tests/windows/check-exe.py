@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Checks a cross-built verdanth.exe as Windows will see it: a GUI program for the given
 architecture that imports nothing but Windows' own DLLs, with its version block, icons and
 manifest. Prints what is wrong and exits 1, or prints one line and exits 0.
@@ -33,7 +33,9 @@ def dll_is_system(name):
 def resources(pe, type_id):
     """(name or id, language, bytes) of every resource of one type."""
     found = []
-    for entry in getattr(pe, "DIRECTORY_ENTRY_RESOURCE", pefile.Structure("")).entries:
+    if not hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+        return found
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
         if entry.id != type_id:
             continue
         for named in entry.directory.entries:
