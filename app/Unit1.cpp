@@ -39,7 +39,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     if (theme.open(QIODevice::ReadOnly)) {
         setStyleSheet(QString::fromUtf8(theme.readAll()));
     }
+#ifndef Q_OS_WIN
+    // On Windows the window takes its images from the executable's own icon resource instead.
     setWindowIcon(app::applicationIcon());
+#endif
 
     setFixedSize(543, 610);
     if (const QScreen *screen = this->screen()) {

@@ -6,7 +6,9 @@ namespace verdanth::app {
 
 void prepareProcess()
 {
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 } // namespace verdanth::app

@@ -106,6 +106,11 @@ QIcon applicationIcon()
 
 void setupFonts()
 {
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(13);
+#ifndef Q_OS_WIN
+    // Windows has the face itself, and a Windows without it (Wine) falls back to its own
+    // Chinese faces through the platform's font linking.
     // HanaMinB last: it draws the characters beyond the basic plane (CJK Extension B and on, from
     // U+20000) that neither Song face has, and Qt looks for a glyph missing from one face in the
     // next. Left to fontconfig they fall to whatever face has them, or to an empty box.
@@ -117,13 +122,12 @@ void setupFonts()
             QFont::insertSubstitutions(name, song);
         }
     }
-    // Every control is drawn in this font; made the application's, each control has it from the
-    // start instead of being laid out in the platform's font first and again in this one.
     // Unhinted: these faces carry no hints of their own, and FreeType's automatic hinting of a
     // Chinese glyph costs ten times its loading for no difference visible at this size.
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(13);
     font.setHintingPreference(QFont::PreferNoHinting);
+#endif
+    // Every control is drawn in this font; made the application's, each control has it from the
+    // start instead of being laid out in the platform's font first and again in this one.
     QGuiApplication::setFont(font);
 }
 

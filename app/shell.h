@@ -14,10 +14,10 @@ QString applicationTitle();
 // only when it is asked for, so a platform that shows no window icon reads none.
 QIcon applicationIcon();
 
-// "宋体" is what the layout was made for. No face of that name exists on Linux, and left to
-// fontconfig Qt draws it with a sans or even a Japanese face: map it to Song-style faces with
-// Simplified Chinese glyph forms, then to a face for the rarer characters beyond the basic plane,
-// and make it the application's font at the layout's 13 px.
+// "宋体" is what the layout was made for; it becomes the application's font at the layout's
+// 13 px. No face of that name exists on Linux, and left to fontconfig Qt draws it with a sans or
+// even a Japanese face: there it is mapped to Song-style faces with Simplified Chinese glyph
+// forms, then to a face for the rarer characters beyond the basic plane.
 // Safe to call more than once.
 void setupFonts();
 

@@ -5,6 +5,10 @@
 # test driver, the program) inherit it.
 function(verdanth_test_environment variable)
     set(environment "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
+    if(CMAKE_CROSSCOMPILING AND WIN32)
+        # Under Wine (tests/support/wine-run), in a prefix of the build's own.
+        list(APPEND environment "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix")
+    endif()
     if(VERDANTH_SANITIZE)
         list(APPEND environment "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
                                 "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1"
@@ -26,6 +30,18 @@ function(verdanth_register_test name)
         TIMEOUT 300)
 endfunction()
 
+# verdanth_import_test_plugins(<target>)
+#
+# With a static Qt (Windows), plugins are linked in: a test program gets the offscreen platform
+# it runs on and the SQLite driver, and no image format plugin, as the program itself.
+function(verdanth_import_test_plugins target)
+    if(WIN32)
+        qt_import_plugins(${target}
+            INCLUDE Qt6::QOffscreenIntegrationPlugin Qt6::QWindowsIntegrationPlugin Qt6::QSQLiteDriverPlugin
+            EXCLUDE_BY_TYPE imageformats)
+    endif()
+endfunction()
+
 # verdanth_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>])
 #
 # One QtTest executable, registered with ctest to run on the offscreen platform so that the
@@ -34,6 +50,7 @@ function(verdanth_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE verdanth_settings verdanth_testsupport Qt6::Test ${ARG_LIBRARIES})
+    verdanth_import_test_plugins(${name})
     verdanth_register_test(${name} COMMAND ${name})
 endfunction()
 
@@ -57,7 +74,7 @@ function(verdanth_collection_database collection out_var)
     add_custom_command(
         OUTPUT "${out}"
         COMMAND mdb2sqlite "${collection}" "${out}"
-        DEPENDS mdb2sqlite "${collection}"
+        DEPENDS $<TARGET_FILE:mdb2sqlite> "${collection}"
         COMMENT "Importing the collection from ${collection}"
         VERBATIM)
     set(${out_var} "${out}" PARENT_SCOPE)

@@ -6,7 +6,7 @@
 # by hand after changing the art, look at the results, and commit both.
 #
 # Needs (Debian 12):
-#   apt-get install -y --no-install-recommends imagemagick librsvg2-bin fonts-noto-cjk
+#   apt-get install -y --no-install-recommends imagemagick librsvg2-bin fonts-noto-cjk icoutils
 #
 # The icon is authored once, as SVG, and every PNG size is rasterised from that
 # one file so the sizes cannot drift apart.
@@ -46,6 +46,7 @@ need() {
 need rsvg-convert librsvg2-bin
 need convert imagemagick
 need identify imagemagick
+need icotool icoutils
 need fc-list fontconfig
 # Without the face, text would silently fall back to another font and the
 # banner would change look from machine to machine.
@@ -153,6 +154,21 @@ done
 convert -size 7x4 xc:none -fill "#3F6E52" -draw "polygon 0,0 6,0 3,3" \
     -strip -define png:exclude-chunks=date,time "PNG32:$icons/arrow-down.png"
 
+# -------------------------------------------------------- Windows icons ---
+# The executable's own icon is one 32 px image in 16 colours; the window's has 32 px in 16 and in
+# 256 colours and 48 px in 256 colours, which Windows picks from by the screen's depth and size.
+# Palette images carry one-bit transparency only: the edge is cut at half alpha.
+# shellcheck disable=SC2086 # the dither option is two words
+palette() { # <png> <colours> <out> [dither]
+    convert "$1" -channel A -threshold 50% +channel ${4:-+dither} -colors "$2" -strip "PNG8:$3"
+}
+palette "$icons/verdanth-32.png" 16 "$work/icon-32-16.png"
+palette "$icons/verdanth-32.png" 256 "$work/icon-32-256.png" "-dither FloydSteinberg"
+palette "$icons/verdanth-48.png" 256 "$work/icon-48-256.png" "-dither FloydSteinberg"
+icotool -c -b 4 "$work/icon-32-16.png" -o "$icons/verdanth.ico"
+icotool -c -b 4 "$work/icon-32-16.png" -b 8 "$work/icon-32-256.png" -b 8 "$work/icon-48-256.png" \
+    -o "$icons/verdanth-window.ico"
+
 # ---------------------------------------------------------------- check ---
 check() {
     local got
@@ -172,4 +188,7 @@ for size in 16 32 48 64 128 256; do
         exit 1
     }
 done
-echo "make-art: wrote assets/banner.bmp, assets/banner@2x.bmp and assets/icons/ (svg + 6 sizes, png and raw)"
+[ "$(icotool -l "$icons/verdanth.ico")" = "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16" ] ||
+    { echo "make-art: verdanth.ico is not one 32 px image in 16 colours" >&2; exit 1; }
+[ "$(icotool -l "$icons/verdanth-window.ico" | wc -l)" = 3 ] || { echo "make-art: verdanth-window.ico lacks an image" >&2; exit 1; }
+echo "make-art: wrote assets/banner.bmp, assets/banner@2x.bmp and assets/icons/ (svg + 6 sizes, png and raw; 2 Windows icons)"

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,19 +16,35 @@
 
 namespace verdanth::test {
 
+namespace {
+
+// Where the working copy goes: the per-user runtime directory, or on Windows the user's
+// temporary directory, which Windows takes from TMP first and TEMP next.
+#ifdef Q_OS_WIN
+const char *const copyDirVariables[] = {"TMP", "TEMP"};
+#else
+const char *const copyDirVariables[] = {"XDG_RUNTIME_DIR"};
+#endif
+
+} // namespace
+
 PrivateRuntimeDir::PrivateRuntimeDir()
-    : m_previous(qgetenv("XDG_RUNTIME_DIR")), m_hadPrevious(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
 {
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+    for (const char *name : copyDirVariables) {
+        m_previous.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, QFile::encodeName(QDir::toNativeSeparators(m_dir.path())));
+    }
 }
 
 PrivateRuntimeDir::~PrivateRuntimeDir()
 {
-    if (m_hadPrevious) {
-        qputenv("XDG_RUNTIME_DIR", m_previous);
-    } else {
-        qunsetenv("XDG_RUNTIME_DIR");
+    for (const Previous &previous : m_previous) {
+        if (previous.wasSet) {
+            qputenv(previous.name, previous.value);
+        } else {
+            qunsetenv(previous.name);
+        }
     }
 }
 

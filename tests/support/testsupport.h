@@ -19,8 +19,9 @@ struct DetailLayout;
 
 namespace verdanth::test {
 
-// Points XDG_RUNTIME_DIR at a private, empty 0700 directory for the lifetime of the object,
-// so every window under test writes its working copy where nothing else does.
+// Points the directory the working copy goes to (XDG_RUNTIME_DIR; on Windows TMP and TEMP) at a
+// private, empty 0700 directory for the lifetime of the object, so every window under test
+// writes its working copy where nothing else does.
 class PrivateRuntimeDir
 {
 public:
@@ -33,9 +34,14 @@ public:
     QString workingCopy() const { return m_dir.path() + QStringLiteral("/_.dll"); }
 
 private:
+    struct Previous
+    {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
     QTemporaryDir m_dir;
-    QByteArray m_previous;
-    bool m_hadPrevious;
+    QVector<Previous> m_previous;
 };
 
 // Makes the per-user runtime directory impossible to resolve, for the lifetime of the object:

@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""Checks a cross-built verdanth.exe as Windows will see it: a GUI program for the given
+architecture that imports nothing but Windows' own DLLs, with its version block, icons and
+manifest. Prints what is wrong and exits 1, or prints one line and exits 0.
+
+    check-exe.py --arch x86_64|i686 --support-url URL verdanth.exe
+"""
+import argparse
+import re
+import struct
+import sys
+
+import pefile
+
+# DLLs every Windows 10 has. Anything else (Qt, the MinGW runtimes, zlib, ...) would have to be
+# copied beside the executable.
+SYSTEM_DLLS = {
+    "advapi32", "authz", "bcrypt", "comctl32", "comdlg32", "crypt32", "d2d1", "d3d11", "d3d9",
+    "dwmapi", "dwrite", "dxgi", "gdi32", "imm32", "kernel32", "mpr", "msvcrt", "netapi32",
+    "ntdll", "ole32", "oleacc", "oleaut32", "rpcrt4", "setupapi", "shcore", "shell32", "shlwapi",
+    "user32", "userenv", "uxtheme", "version", "winmm", "winspool", "wtsapi32", "ws2_32",
+}
+MACHINES = {"x86_64": 0x8664, "i686": 0x14C}
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+
+
+def dll_is_system(name):
+    base = name.lower()
+    base = re.sub(r"\.(dll|drv)$", "", base)
+    return base in SYSTEM_DLLS or base.startswith("api-ms-win-")
+
+
+def resources(pe, type_id):
+    """(name or id, language, bytes) of every resource of one type."""
+    found = []
+    if not hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+        return found
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if entry.id != type_id:
+            continue
+        for named in entry.directory.entries:
+            key = str(named.name) if named.name is not None else named.id
+            for lang in named.directory.entries:
+                data = lang.data.struct
+                found.append((key, lang.id, pe.get_data(data.OffsetToData, data.Size)))
+    return found
+
+
+def icon_group(data):
+    """(width, height, bits per pixel) of each image of an icon group (GRPICONDIR)."""
+    _, _, count = struct.unpack_from("<HHH", data, 0)
+    images = []
+    for i in range(count):
+        width, height, colours, _, _, bits, _, _ = struct.unpack_from("<BBBBHHIH", data, 6 + 14 * i)
+        if not bits and colours:
+            bits = {2: 1, 16: 4}.get(colours, 8)
+        images.append((width or 256, height or 256, bits))
+    return images
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--arch", choices=sorted(MACHINES), required=True)
+    parser.add_argument("--support-url", required=True)
+    parser.add_argument("exe")
+    args = parser.parse_args()
+    pe = pefile.PE(args.exe)
+    faults = []
+
+    if pe.FILE_HEADER.Machine != MACHINES[args.arch]:
+        faults.append(f"machine 0x{pe.FILE_HEADER.Machine:x}, expected {args.arch}")
+    if pe.OPTIONAL_HEADER.Subsystem != pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]:
+        faults.append(f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, expected the GUI subsystem")
+
+    imports = sorted(entry.dll.decode() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []))
+    foreign = [dll for dll in imports if not dll_is_system(dll)]
+    if foreign:
+        faults.append("imports DLLs that Windows does not have: " + ", ".join(foreign))
+
+    # The version block: fixed part, then the strings of language 0x0804, code page 936.
+    fixed = pe.VS_FIXEDFILEINFO[0] if getattr(pe, "VS_FIXEDFILEINFO", None) else None
+    if not fixed:
+        faults.append("no version block")
+    else:
+        for what in ("File", "Product"):
+            ms, ls = getattr(fixed, what + "VersionMS"), getattr(fixed, what + "VersionLS")
+            if (ms, ls) != (0x00010000, 0):
+                faults.append(f"fixed {what}Version {ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}, expected 1.0.0.0")
+    tables = {}
+    translations = []
+    for info in getattr(pe, "FileInfo", []):
+        for block in info:
+            for table in getattr(block, "StringTable", []):
+                tables[table.LangID.decode().lower()] = {
+                    k.decode(): v.decode() for k, v in table.entries.items()}
+            for var in getattr(block, "Var", []):
+                translations.extend(var.entry.values())
+    strings = tables.get("080403a8")
+    if strings is None:
+        faults.append(f"no string table for 0804/936 (found {sorted(tables)})")
+        strings = {}
+    if "0x0804 0x03a8" not in [t.lower() for t in translations]:
+        faults.append(f"translation {translations}, expected 0x0804 0x03a8")
+    expected = {
+        "FileVersion": "1.0.0.0", "ProductVersion": "1.0.0.0",
+        "FileDescription": "Verdanth查询 V1.0",
+        "CompanyName": args.support_url, "InternalName": args.support_url,
+        "LegalTrademarks": "", "OriginalFilename": "", "ProductName": "", "Comments": "",
+    }
+    for key, value in expected.items():
+        if strings.get(key) != value:
+            faults.append(f"version string {key} is {strings.get(key)!r}, expected {value!r}")
+    if not strings.get("LegalCopyright"):
+        faults.append("version string LegalCopyright is empty")
+
+    groups = resources(pe, RT_GROUP_ICON)
+    if not groups:
+        faults.append("no icon")
+    else:
+        # Explorer shows the first group; Qt gives its windows the one named IDI_ICON1.
+        first = icon_group(groups[0][2])
+        if first != [(32, 32, 4)]:
+            faults.append(f"the executable's icon is {first}, expected one 32x32 image in 16 colours")
+        window = [icon_group(data) for key, _, data in groups if key == "IDI_ICON1"]
+        if not window or sorted(window[0]) != sorted([(32, 32, 4), (32, 32, 8), (48, 48, 8)]):
+            faults.append(f"the window icon is {window}, expected 32x32 in 16 and 256 colours, 48x48 in 256")
+
+    manifests = resources(pe, RT_MANIFEST)
+    if len(manifests) != 1:
+        faults.append(f"{len(manifests)} manifests, expected one")
+    elif b'level="asInvoker"' not in manifests[0][2]:
+        faults.append("the manifest does not ask for execution level asInvoker")
+
+    if faults:
+        for fault in faults:
+            print(f"{args.exe}: {fault}", file=sys.stderr)
+        return 1
+    print(f"{args.exe}: {args.arch} GUI program, imports {', '.join(imports)}; version block, icons, manifest as expected")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,137 @@
+// What Windows itself does with the window: the text the copy button puts on the Windows
+// clipboard has CR LF line breaks, as Windows programs expect of pasted text, and the Chinese
+// texts are drawn with a face that has their glyphs even where "宋体" is missing (Wine).
+//
+// Runs on the windows platform, not the offscreen one: only there does a copy reach the
+// system's clipboard and a font come from the system's font database.
+#include "Unit1.h"
+#include "testsupport.h"
+
+#include <QAbstractItemModel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRawFont>
+#include <QTableView>
+#include <QTextLayout>
+#include <QtTest>
+
+#include <windows.h>
+
+using namespace verdanth;
+
+namespace {
+
+// The text on the Windows clipboard, as another program pasting it gets it.
+QString systemClipboardText()
+{
+    QString text;
+    if (!OpenClipboard(nullptr)) {
+        return text;
+    }
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto *chars = static_cast<const wchar_t *>(GlobalLock(data))) {
+            text = QString::fromWCharArray(chars);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+} // namespace
+
+class WindowsPlatformTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void copyPutsCrLfOnTheClipboard();
+    void chineseIsDrawn_data();
+    void chineseIsDrawn();
+
+private:
+    std::unique_ptr<test::PrivateRuntimeDir> m_dir;
+    std::unique_ptr<test::BoxCloser> m_boxes;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void WindowsPlatformTest::init()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("windows"));
+    m_dir = std::make_unique<test::PrivateRuntimeDir>();
+    m_boxes = std::make_unique<test::BoxCloser>();
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(m_boxes->texts(), QStringList());
+}
+
+void WindowsPlatformTest::cleanup()
+{
+    m_form.reset();
+    m_boxes.reset();
+    m_dir.reset();
+}
+
+void WindowsPlatformTest::copyPutsCrLfOnTheClipboard()
+{
+    auto *grid = m_form->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    QVERIFY(grid && grid->model());
+    // The first record whose text has sections, so that the copy has line breaks.
+    const QVector<test::Row> rows = test::referenceRows();
+    int row = 0;
+    for (; row < grid->model()->rowCount(); ++row) {
+        grid->setCurrentIndex(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->currentIndex()).center());
+        if (m_form->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Info"))->blockCount() > 2) {
+            break;
+        }
+    }
+    const QString shown = m_form->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Info"))->toPlainText();
+    QVERIFY2(shown.count(QLatin1Char('\n')) >= 2, qPrintable(shown));
+
+    QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("Button_Copy")), Qt::LeftButton);
+    QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("该信息已经拷贝到剪切板.")});
+
+    const QString pasted = systemClipboardText();
+    QString expected = shown;
+    expected.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QCOMPARE(pasted, expected);
+    QVERIFY(!pasted.contains(QRegularExpression(QStringLiteral("[^\\r]\\n"))));
+}
+
+void WindowsPlatformTest::chineseIsDrawn_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("detail box") << QStringLiteral("Memo_Info");
+    QTest::newRow("search button") << QStringLiteral("Button_Search");
+    QTest::newRow("list") << QStringLiteral("DBGrid1");
+}
+
+// Every character of a text in the control's font is drawn from a face that has it: no empty
+// boxes, whether the face is "宋体" itself or the platform's fallback for it.
+void WindowsPlatformTest::chineseIsDrawn()
+{
+    QFETCH(QString, control);
+    auto *widget = m_form->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    const QString text = QStringLiteral("天王补心丹【组成】生地黄、人参。");
+    QTextLayout layout(text, widget->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int drawn = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        for (const quint32 glyph : run.glyphIndexes()) {
+            QVERIFY2(glyph != 0, qPrintable(QStringLiteral("%1 has no glyph for a character").arg(font.familyName())));
+            ++drawn;
+        }
+    }
+    QCOMPARE(drawn, text.size());
+}
+
+QTEST_MAIN(WindowsPlatformTest)
+#include "test_windows_platform.moc"
