@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QSqlDatabase>
 
+struct sqlite3;
+
 namespace verdanth::data {
 
 // The connection to the working copy. It opens read-only: the copy is thrown away at exit, so
@@ -32,12 +34,16 @@ public:
     void close();
 
     QSqlDatabase database() const;
+    // The engine's own connection under the open driver, for what Qt's API has no call for (the
+    // driver hands it out for exactly this); nullptr while closed.
+    sqlite3 *handle() const { return m_handle; }
 
 Q_SIGNALS:
     void aboutToClose();
 
 private:
     QString m_name;
+    sqlite3 *m_handle = nullptr;
     FileId m_writtenFile;
 };
 

@@ -3,10 +3,6 @@
 #include "error.h"
 #include "sqliteaccess.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QVariant>
-
 #include <memory>
 #include <new>
 #include <sqlite3.h>
@@ -228,18 +224,12 @@ bool likeMatches(std::string_view pattern, std::string_view text)
     return Pattern(pattern).matches(text);
 }
 
-void installLike(const QSqlDatabase &db)
+void installLike(sqlite3 *connection)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
-        throw Error(QStringLiteral("数据库驱动不是 SQLite"));
-    }
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    if (!connection || sqlite3_create_function_v2(connection, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr,
-                                                  nullptr) != SQLITE_OK) {
-        throw Error(QStringLiteral("无法设置搜索函数：%1")
-                        .arg(QString::fromUtf8(connection ? sqlite3_errmsg(connection) : "no connection")));
+    if (sqlite3_create_function_v2(connection, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        throw Error(QStringLiteral("无法设置搜索函数：%1").arg(QString::fromUtf8(sqlite3_errmsg(connection))));
     }
 }
 
