@@ -151,7 +151,7 @@ void TForm1::FormCreate()
 {
     try {
         setWindowTitle(Form1->windowTitle() + QLatin1Char(' ') + versionText());
-        data::provisionWorkingCopy(*m_connection);
+        m_workingCopy = std::make_unique<data::WorkingCopy>(*m_connection);
         m_query->replaceStatement(lookup::wholeTableStatement());
         m_query->open();
         m_statusLine->setText(lookup::countStatus(m_query->recordCount()));
@@ -165,7 +165,8 @@ void TForm1::FormCreate()
 void TForm1::FormClose()
 {
     m_closed = true;
-    data::removeWorkingCopy(*m_connection);
+    m_connection->close();
+    m_workingCopy.reset();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

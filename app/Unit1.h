@@ -13,6 +13,7 @@ class TForm1;
 namespace verdanth::data {
 class Connection;
 class ListQuery;
+class WorkingCopy;
 } // namespace verdanth::data
 
 namespace verdanth::lookup {
@@ -72,6 +73,7 @@ private:
     QLabel *m_contactLine = nullptr;
     verdanth::data::Connection *m_connection = nullptr;
     verdanth::data::ListQuery *m_query = nullptr;
+    std::unique_ptr<verdanth::data::WorkingCopy> m_workingCopy;
     std::unique_ptr<verdanth::lookup::Lister> m_lister;
     bool m_wheelHooked = false;
     bool m_closed = false;

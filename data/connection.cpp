@@ -30,11 +30,6 @@ void Connection::setDatabaseFile(const QString &path)
     QSqlDatabase::database(m_name, false).setDatabaseName(path);
 }
 
-QString Connection::databaseFile() const
-{
-    return database().databaseName();
-}
-
 void Connection::ensureOpen()
 {
     QSqlDatabase db = database();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "res.h"
-
 #include <QObject>
 #include <QSqlDatabase>
 
@@ -21,10 +19,6 @@ public:
     ~Connection() override;
 
     void setDatabaseFile(const QString &path);
-    QString databaseFile() const;
-    // The file provisioning wrote for this connection; removal deletes that file only.
-    void setWrittenFile(const FileId &file) { m_writtenFile = file; }
-    FileId writtenFile() const { return m_writtenFile; }
 
     // Opens on first use, with LIKE as likeMatches (like.h) gives it; raises verdanth::Error
     // with the driver's message.
@@ -44,7 +38,6 @@ Q_SIGNALS:
 private:
     QString m_name;
     sqlite3 *m_handle = nullptr;
-    FileId m_writtenFile;
 };
 
 } // namespace verdanth::data

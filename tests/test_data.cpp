@@ -1,12 +1,12 @@
 // The data layer on its own: writing the embedded collection out, and the list query over it.
-#include "collection.h"
-#include "connection.h"
-#include "error.h"
-#include "like.h"
-#include "listquery.h"
-#include "res.h"
+#include "data/collection.h"
+#include "data/connection.h"
+#include "data/error.h"
+#include "data/like.h"
+#include "data/listquery.h"
+#include "data/res.h"
+#include "data/workingcopy.h"
 #include "testsupport.h"
-#include "workingcopy.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -27,10 +27,11 @@ private Q_SLOTS:
 
     void extractWritesEveryByte();
     void extractTruncatesALongerFile();
-    void extractRefusesALink();
+    void extractReplacesALink();
     void extractFailures_data();
     void extractFailures();
     void workingCopyFollowsTheRuntimeDirectory();
+    void workingCopyLivesAsLongAsItsOwner();
 
     void openHoldsTheWholeResult();
     void fieldTextAndMoves();
@@ -121,7 +122,9 @@ void DataTest::extractTruncatesALongerFile()
     QCOMPARE(QFileInfo(m_copy).permissions() & (QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
 }
 
-void DataTest::extractRefusesALink()
+// A link planted at the path is replaced by the copy, never written through, whether it leads to
+// a file or to nowhere.
+void DataTest::extractReplacesALink()
 {
     const QString target = m_dir->filePath(QStringLiteral("victim"));
     QFile victim(target);
@@ -129,12 +132,20 @@ void DataTest::extractRefusesALink()
     victim.write("precious");
     victim.close();
     QVERIFY(QFile::link(target, m_copy));
-    QVERIFY_THROWS_EXCEPTION(Error, data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy));
+    data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy);
     QCOMPARE(test::readFile(target), QByteArray("precious"));
-    // A dangling link must not create its target either.
+    QVERIFY(!QFileInfo(m_copy).isSymLink());
+    QCOMPARE(test::readFile(m_copy), test::embeddedCollection());
+
+    QVERIFY(QFile::remove(m_copy));
     QVERIFY(QFile::remove(target));
-    QVERIFY_THROWS_EXCEPTION(Error, data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy));
-    QVERIFY(!QFile::exists(target));
+    QVERIFY(QFile::link(target, m_copy));
+    data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy);
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!QFileInfo(m_copy).isSymLink());
+    QCOMPARE(test::readFile(m_copy), test::embeddedCollection());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("_.dll")});
 }
 
 void DataTest::extractFailures_data()
@@ -168,6 +179,12 @@ void DataTest::extractFailures()
         QVERIFY2(error.message().startsWith(message), qPrintable(error.message()));
     }
     QVERIFY(!QFileInfo(path).isFile());
+    // Nothing half written anywhere, under any name.
+    const auto entries = [](const QString &dir) {
+        return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("dir")});
+    QCOMPARE(entries(m_dir->filePath(QStringLiteral("dir"))), QStringList());
 }
 
 void DataTest::workingCopyFollowsTheRuntimeDirectory()
@@ -184,6 +201,47 @@ void DataTest::workingCopyFollowsTheRuntimeDirectory()
     // a regular file, nothing can be resolved, not even by root.
     test::UnresolvableRuntimeDir broken;
     QVERIFY_THROWS_EXCEPTION(Error, data::workingCopyPath());
+}
+
+// The copy exists exactly as long as the object that wrote it, the connection reads it meanwhile,
+// and a file someone else has put at the path by then is not the object's to delete.
+void DataTest::workingCopyLivesAsLongAsItsOwner()
+{
+    test::PrivateRuntimeDir runtime;
+    data::Connection connection;
+    data::ListQuery query(connection);
+    query.replaceStatement(QStringLiteral("Select * from data"));
+    {
+        const data::WorkingCopy copy(connection);
+        QCOMPARE(test::readFile(runtime.workingCopy()), test::embeddedCollection());
+        QCOMPARE(QFile::permissions(runtime.workingCopy()) &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        query.open();
+        QCOMPARE(query.recordCount(), m_rows.size());
+    }
+    QVERIFY(!query.isOpen());
+    QVERIFY(!connection.isOpen());
+    QVERIFY(!QFileInfo::exists(runtime.workingCopy()));
+
+    const QString other = runtime.path() + QStringLiteral("/other");
+    {
+        const data::WorkingCopy copy(connection);
+        QFile replacement(other);
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.write("another instance's copy");
+        replacement.close();
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(runtime.workingCopy()).constData()) ==
+                0);
+    }
+    QCOMPARE(test::readFile(runtime.workingCopy()), QByteArray("another instance's copy"));
+
+    // A start-up that cannot write its copy leaves nothing to delete and deletes nothing.
+    {
+        test::UnresolvableRuntimeDir broken;
+        QVERIFY_THROWS_EXCEPTION(Error, data::WorkingCopy{connection});
+    }
+    QCOMPARE(test::readFile(runtime.workingCopy()), QByteArray("another instance's copy"));
 }
 
 void DataTest::openCopy(data::Connection &connection)
