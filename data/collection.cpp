@@ -1,4 +1,4 @@
-#include "collection.h"
+#include "data/collection.h"
 
 #include <QtGlobal>
 

@@ -1,11 +1,13 @@
-#include "connection.h"
+#include "data/connection.h"
 
-#include "error.h"
-#include "like.h"
-#include "sqliteaccess.h"
+#include "data/error.h"
+#include "data/like.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
 
 namespace verdanth::data {
 
@@ -28,15 +30,10 @@ void Connection::setDatabaseFile(const QString &path)
     QSqlDatabase::database(m_name, false).setDatabaseName(path);
 }
 
-QString Connection::databaseFile() const
-{
-    return database().databaseName();
-}
-
 void Connection::ensureOpen()
 {
     QSqlDatabase db = database();
-    if (db.isOpen()) {
+    if (m_handle && db.isOpen()) {
         return;
     }
     if (db.databaseName().isEmpty()) {
@@ -45,15 +42,22 @@ void Connection::ensureOpen()
     if (!db.open()) {
         throw Error(db.lastError().text());
     }
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3 *const *>(handle.constData())) {
+        db.close();
+        throw Error(QStringLiteral("数据库驱动不是 SQLite"));
+    }
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
     // Every statement the program runs reads the whole table once, front to back, and the list
     // query keeps what it read: pages cached for a second pass would only take memory.
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -256"));
+    sqlite3_exec(connection, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     try {
-        installLike(db);
+        installLike(connection);
     } catch (const Error &) {
         db.close();
         throw;
     }
+    m_handle = connection;
 }
 
 bool Connection::isOpen() const
@@ -64,6 +68,7 @@ bool Connection::isOpen() const
 void Connection::close()
 {
     Q_EMIT aboutToClose();
+    m_handle = nullptr;
     QSqlDatabase db = database();
     if (db.isOpen()) {
         db.close();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "res.h"
-
 #include <QObject>
 #include <QSqlDatabase>
+
+struct sqlite3;
 
 namespace verdanth::data {
 
@@ -19,10 +19,6 @@ public:
     ~Connection() override;
 
     void setDatabaseFile(const QString &path);
-    QString databaseFile() const;
-    // The file provisioning wrote for this connection; removal deletes that file only.
-    void setWrittenFile(const FileId &file) { m_writtenFile = file; }
-    FileId writtenFile() const { return m_writtenFile; }
 
     // Opens on first use, with LIKE as likeMatches (like.h) gives it; raises verdanth::Error
     // with the driver's message.
@@ -32,13 +28,16 @@ public:
     void close();
 
     QSqlDatabase database() const;
+    // The engine's own connection under the open driver, for what Qt's API has no call for (the
+    // driver hands it out for exactly this); nullptr while closed.
+    sqlite3 *handle() const { return m_handle; }
 
 Q_SIGNALS:
     void aboutToClose();
 
 private:
     QString m_name;
-    FileId m_writtenFile;
+    sqlite3 *m_handle = nullptr;
 };
 
 } // namespace verdanth::data

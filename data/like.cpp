@@ -1,14 +1,13 @@
-#include "like.h"
+#include "data/like.h"
 
-#include "error.h"
-#include "sqliteaccess.h"
+#include "data/error.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QVariant>
+#include <QByteArrayView>
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -57,81 +56,103 @@ char32_t foldAscii(char32_t c)
     return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
 }
 
+bool isContinuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+bool sameFolded(char a, char b)
+{
+    return foldAscii(static_cast<unsigned char>(a)) == foldAscii(static_cast<unsigned char>(b));
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8();
+}
+
 // A pattern decoded once: letters folded, runs of % made one (they match the same), and the
 // number of characters a text needs at least, so most texts are turned down at a glance.
-struct Pattern
+class Pattern
 {
-    std::vector<char32_t> units;
-    size_t required = 0;
-    // Every search the program runs is "%keyword%"; for a keyword with no wildcard inside, a
-    // byte search gives the same answer as matching character by character, several times
-    // faster, wherever the text's bytes and the engine's reading of them agree. U+FFFD and the
-    // two codes read as it match more than their bytes, so a keyword holding them takes the
-    // general path.
-    std::string plain;
-    bool plainFoldsCase = false;
-    // The keyword's last character is U+1000 or above.
-    bool plainEndsHigh = false;
-
+public:
     explicit Pattern(std::string_view pattern)
     {
+        for (size_t at = 0; at < pattern.size();) {
+            const char32_t c = foldAscii(readCodePoint(pattern, at));
+            if (c == anyRun && !m_units.empty() && m_units.back() == anyRun) {
+                continue;
+            }
+            m_units.push_back(c);
+            m_required += c == anyRun ? 0 : 1;
+        }
+        // Every search the program runs is "%keyword%". Where text and keyword are both valid
+        // UTF-8, the engine reads every character from its own bytes, so a byte search finds what
+        // matching character by character finds. U+FFFD is the exception: the engine reads
+        // U+FFFE and U+FFFF as it too, so a keyword holding any of the three takes the general
+        // path, as does ill-formed text.
         if (pattern.size() >= 3 && pattern.front() == '%' && pattern.back() == '%') {
             const std::string_view keyword = pattern.substr(1, pattern.size() - 2);
-            if (keyword.find_first_of("%_") == std::string_view::npos &&
-                wellFormed(reinterpret_cast<const unsigned char *>(keyword.data()), keyword.size()) &&
+            if (keyword.find_first_of("%_") == std::string_view::npos && isValidUtf8(keyword) &&
                 keyword.find("\xEF\xBF\xBD") == std::string_view::npos &&
                 keyword.find("\xEF\xBF\xBE") == std::string_view::npos &&
                 keyword.find("\xEF\xBF\xBF") == std::string_view::npos) {
-                plain = std::string(keyword);
-                plainFoldsCase = hasAsciiLetter(keyword);
-                char32_t lastCharacter = 0;
-                for (size_t at = 0; at < keyword.size();) {
-                    lastCharacter = readCodePoint(keyword, at);
+                m_keyword = std::string(keyword);
+                m_keywordFoldsCase = std::any_of(keyword.begin(), keyword.end(), [](char c) {
+                    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                });
+                size_t last = keyword.size() - 1;
+                while (isContinuation(keyword[last])) {
+                    --last;
                 }
-                plainEndsHigh = lastCharacter >= 0x1000;
+                if (readCodePoint(keyword, last) >= 0x1000) {
+                    m_keywordTail = keyword.substr(keyword.size() - 2);
+                }
             }
-        }
-        for (size_t at = 0; at < pattern.size();) {
-            const char32_t c = foldAscii(readCodePoint(pattern, at));
-            if (c == anyRun && !units.empty() && units.back() == anyRun) {
-                continue;
-            }
-            units.push_back(c);
-            required += c == anyRun ? 0 : 1;
         }
     }
 
     bool matches(std::string_view text) const
     {
-        if (!plain.empty()) {
-            const auto wellFormedText = [&] {
-                return wellFormed(reinterpret_cast<const unsigned char *>(text.data()), text.size());
-            };
-            if (plainFoldsCase) {
-                if (wellFormedText()) {
-                    return containsIgnoringAsciiCase(text, plain);
-                }
-            } else {
-                // The keyword's bytes ending where a character ends are a match however the rest of
-                // the text is formed, as the engine reads a character up to the next byte that is
-                // not a continuation byte; their absence from well-formed text is no match. Nor can
-                // ill-formed text match without the keyword's last two bytes when it ends in a
-                // character from U+1000 up: whatever bytes the engine reads as that character end
-                // in the two continuation bytes that carry its low twelve bits.
-                const auto [at, tailSeen] = findBytes(text, plain);
-                if (at == std::string_view::npos) {
-                    if ((!tailSeen && plainEndsHigh) || wellFormedText()) {
-                        return false;
-                    }
-                } else if (const size_t end = at + plain.size();
-                           end == text.size() || (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 ||
-                           static_cast<unsigned char>(plain.back()) < 0x80) {
+        if (m_keyword) {
+            const size_t at = find(text);
+            if (at != std::string_view::npos) {
+                // The engine begins a character at every byte that is not a continuation byte, the
+                // keyword's first byte among them: if its last byte ends a character too, the
+                // engine reads the keyword there, however the rest of the text is formed.
+                const size_t end = at + m_keyword->size();
+                if (end == text.size() || !isContinuation(text[end])) {
                     return true;
                 }
+            } else if (!m_keywordTail.empty() && text.find(m_keywordTail) == std::string_view::npos) {
+                // Whatever bytes the engine reads as a character from U+1000 up end in the two
+                // that carry its low twelve bits. Without those of the keyword's last character,
+                // no reading of the text holds the keyword.
+                return false;
+            }
+            // Here valid text cannot hold the keyword: found, it would end where a character ends.
+            if (isValidUtf8(text)) {
+                return false;
             }
         }
+        return matchesByCharacter(text);
+    }
+
+private:
+    // Where the keyword's bytes first stand in `text`, ASCII letters matched regardless of case.
+    size_t find(std::string_view text) const
+    {
+        if (!m_keywordFoldsCase) {
+            return text.find(*m_keyword);
+        }
+        const auto at = std::search(text.begin(), text.end(), m_keyword->begin(), m_keyword->end(), sameFolded);
+        return at == text.end() ? std::string_view::npos : static_cast<size_t>(at - text.begin());
+    }
+
+    bool matchesByCharacter(std::string_view text) const
+    {
         // A character takes at least one byte.
-        if (text.size() < required) {
+        if (text.size() < m_required) {
             return false;
         }
         // The text is decoded only as far as the match needs to look.
@@ -146,16 +167,16 @@ struct Pattern
         };
         // Greedy, going back only to the last %: every earlier % is covered by it. Time is
         // bounded by the product of the lengths, with no recursion however many % there are.
-        const size_t none = units.size();
+        const size_t none = m_units.size();
         size_t p = 0, t = 0, star = none, mark = 0;
         while (has(t)) {
-            if (p < units.size() && units[p] == anyRun) {
-                if (p + 1 == units.size()) {
+            if (p < m_units.size() && m_units[p] == anyRun) {
+                if (p + 1 == m_units.size()) {
                     return true; // a final % takes the rest
                 }
                 star = p++;
                 mark = t;
-            } else if (p < units.size() && (units[p] == anyOne || units[p] == decoded[t])) {
+            } else if (p < m_units.size() && (m_units[p] == anyOne || m_units[p] == decoded[t])) {
                 ++p;
                 ++t;
             } else if (star != none) {
@@ -165,11 +186,18 @@ struct Pattern
                 return false;
             }
         }
-        while (p < units.size() && units[p] == anyRun) {
+        while (p < m_units.size() && m_units[p] == anyRun) {
             ++p;
         }
-        return p == units.size();
+        return p == m_units.size();
     }
+
+    std::vector<char32_t> m_units;
+    size_t m_required = 0;
+    std::optional<std::string> m_keyword;
+    bool m_keywordFoldsCase = false;
+    // The keyword's last two bytes, where its last character is U+1000 or above.
+    std::string m_keywordTail;
 };
 
 // A value that is not NULL reads as text; no text means the engine ran out of memory.
@@ -228,18 +256,12 @@ bool likeMatches(std::string_view pattern, std::string_view text)
     return Pattern(pattern).matches(text);
 }
 
-void installLike(const QSqlDatabase &db)
+void installLike(sqlite3 *connection)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
-        throw Error(QStringLiteral("数据库驱动不是 SQLite"));
-    }
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    if (!connection || sqlite3_create_function_v2(connection, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr,
-                                                  nullptr) != SQLITE_OK) {
-        throw Error(QStringLiteral("无法设置搜索函数：%1")
-                        .arg(QString::fromUtf8(connection ? sqlite3_errmsg(connection) : "no connection")));
+    if (sqlite3_create_function_v2(connection, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        throw Error(QStringLiteral("无法设置搜索函数：%1").arg(QString::fromUtf8(sqlite3_errmsg(connection))));
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-class QSqlDatabase;
+struct sqlite3;
 
 namespace verdanth::data {
 
@@ -12,10 +12,10 @@ namespace verdanth::data {
 // like any other, and a pattern may be of any length.
 bool likeMatches(std::string_view pattern, std::string_view text);
 
-// Puts likeMatches in place of the engine's two-argument LIKE on the open connection `db`.
-// The engine's own reads its pattern only up to the first NUL (a keyword of one NUL would
-// match every row) and refuses a pattern over 50,000 bytes, so a long pasted keyword would
-// fail instead of finding nothing. Raises verdanth::Error.
-void installLike(const QSqlDatabase &db);
+// Puts likeMatches in place of the engine's two-argument LIKE on `connection`. The engine's own
+// reads its pattern only up to the first NUL (a keyword of one NUL would match every row) and
+// refuses a pattern over 50,000 bytes, so a long pasted keyword would fail instead of finding
+// nothing. Raises verdanth::Error.
+void installLike(sqlite3 *connection);
 
 } // namespace verdanth::data

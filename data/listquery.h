@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,8 +19,6 @@ class Connection;
 // The rows are held as the database's own UTF-8 bytes, one block for the whole result, and a
 // cell becomes a QString only when it is read: a listing shows a few dozen 标题 and one 内容 at
 // a time, and tens of thousands of QStrings would cost more to make and free than the query.
-// An open whose statement compiles to the same program, with the same values, over data that
-// has not changed since the last open, takes that open's rows instead of reading them again.
 class ListQuery : public QAbstractTableModel
 {
     Q_OBJECT
@@ -63,21 +61,17 @@ Q_SIGNALS:
     void currentRowChanged(int row);
 
 private:
-    struct Result;
-
     void requireOpen() const;
     QString cell(int row, int field) const;
-    std::shared_ptr<const Result> readDirect();
-    std::shared_ptr<const Result> readThroughDriver();
-    void dropRetained();
 
     Connection &m_connection;
     QString m_statement;
     std::vector<std::pair<QString, QString>> m_bindings;
     QStringList m_fields;
-    std::shared_ptr<const Result> m_result;
-    // The last result after its close, for an open that would read the same rows.
-    std::shared_ptr<const Result> m_retained;
+    // Cell i of the result (row by row, field by field) is bytes [m_ends[i - 1], m_ends[i]) of
+    // m_text; a null cell is empty.
+    std::string m_text;
+    std::vector<std::size_t> m_ends;
     int m_rows = 0;
     int m_current = -1;
     bool m_open = false;

@@ -1,8 +1,8 @@
-#include "workingcopy.h"
+#include "data/workingcopy.h"
 
-#include "connection.h"
-#include "error.h"
-#include "res.h"
+#include "data/connection.h"
+#include "data/error.h"
+#include "data/res.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -11,14 +11,20 @@ namespace verdanth::data {
 
 QString workingCopyPath()
 {
+#ifdef Q_OS_WIN
+    const QString directory = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+#else
+    // Qt checks that the directory is the user's own and closed to others, and falls back to a
+    // private one of its own under the temporary directory.
     const QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#endif
     if (directory.isEmpty()) {
         throw Error(QStringLiteral("无法确定运行时目录"));
     }
     return directory + QStringLiteral("/_.dll");
 }
 
-void provisionWorkingCopy(Connection &connection)
+WorkingCopy::WorkingCopy(Connection &connection) : m_connection(connection)
 {
     const QString path = workingCopyPath();
     QFile::remove(path);
@@ -27,19 +33,24 @@ void provisionWorkingCopy(Connection &connection)
     // connection, and so every start until someone removed it by hand.
     QFile::remove(path + QStringLiteral("-journal"));
     QFile::remove(path + QStringLiteral("-wal"));
-    connection.setWrittenFile(ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), path));
-    connection.setDatabaseFile(workingCopyPath());
+    m_file = ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), path);
+    try {
+        m_connection.setDatabaseFile(workingCopyPath());
+    } catch (const Error &) {
+        // No destructor runs for an object never made: the copy goes now.
+        removeIfStill(path, m_file);
+        throw;
+    }
 }
 
-void removeWorkingCopy(Connection &connection)
+WorkingCopy::~WorkingCopy()
 {
-    connection.close();
+    m_connection.close();
     try {
-        removeIfStill(workingCopyPath(), connection.writtenFile());
+        removeIfStill(workingCopyPath(), m_file);
     } catch (const Error &) {
-        // Nothing was written where no directory could be resolved.
+        // The directory can no longer be resolved: the copy stays until the next start replaces it.
     }
-    connection.setWrittenFile({});
 }
 
 } // namespace verdanth::data

@@ -1,23 +1,37 @@
 #pragma once
 
+#include "data/privatefile.h"
+
 #include <QString>
 
 namespace verdanth::data {
 
 class Connection;
 
-// The working copy "_.dll" lives in the per-user runtime directory: private to the user, so
-// no other user can plant the file, a link in its place, or read it. The directory is
-// resolved afresh at every use. Raises verdanth::Error when it cannot be resolved.
+// Where the working copy "_.dll" lives: a directory private to the user, so no other user can
+// plant the file or a link in its place, or read it. On Linux the per-user runtime directory, on
+// Windows the user's own temporary directory. The directory is resolved afresh at every use.
+// Raises verdanth::Error when it cannot be resolved.
 QString workingCopyPath();
 
-// Start-up: delete any copy left behind (failure ignored), write the embedded collection out
-// and point the connection at it.
-void provisionWorkingCopy(Connection &connection);
+// The working copy of one run, and its only owner. Made at start-up: it deletes any copy left
+// behind (failure ignored), writes the embedded collection out and points the connection at it.
+// Gone at shut-down: it closes the connection, then deletes the copy, but only while the path
+// still names the file it wrote, so a second instance that has since written its own copy there
+// keeps it; failures are ignored. A start-up that fails writes nothing and deletes nothing.
+class WorkingCopy
+{
+public:
+    // Raises verdanth::Error.
+    explicit WorkingCopy(Connection &connection);
+    ~WorkingCopy();
+    Q_DISABLE_COPY_MOVE(WorkingCopy)
 
-// Shut-down: close the connection, then delete the copy; failures are ignored. Only the file
-// this run wrote is deleted: a second instance that has since written its own copy at the
-// path keeps it, and a start-up that wrote nothing deletes nothing.
-void removeWorkingCopy(Connection &connection);
+    FileId file() const { return m_file; }
+
+private:
+    Connection &m_connection;
+    FileId m_file;
+};
 
 } // namespace verdanth::data

@@ -28,7 +28,7 @@ Session::Session(DataGrid &grid, QLabel &statusLine, Lister::Inform inform, QObj
 
 void Session::start()
 {
-    data::provisionWorkingCopy(*m_connection);
+    m_workingCopy = std::make_unique<data::WorkingCopy>(*m_connection);
     m_lister.countWholeTable();
     m_lister.list();
 }
@@ -43,6 +43,8 @@ void Session::search(const QString &keyword)
     m_lister.search(keyword);
 }
 
+Session::~Session() = default;
+
 void Session::moveBy(int step)
 {
     m_query->moveBy(step);
@@ -55,7 +57,7 @@ void Session::showCurrent(QPlainTextEdit &box) const
 
 void Session::close()
 {
-    data::removeWorkingCopy(*m_connection);
+    m_workingCopy.reset();
 }
 
 } // namespace verdanth::lookup

@@ -4,12 +4,15 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QLabel;
 class QPlainTextEdit;
 
 namespace verdanth::data {
 class Connection;
 class ListQuery;
+class WorkingCopy;
 } // namespace verdanth::data
 
 namespace verdanth::lookup {
@@ -28,6 +31,7 @@ public:
     // Binds the grid to the list query and puts the welcome notice on the status line, which
     // stays there when the start-up fails.
     Session(DataGrid &grid, QLabel &statusLine, Lister::Inform inform, QObject *parent = nullptr);
+    ~Session() override;
 
     // The start-up's steps from writing the working copy to the list action: the copy written
     // and the connection pointed at it, the whole table opened and counted, then listed.
@@ -49,6 +53,7 @@ public:
 private:
     data::Connection *m_connection;
     data::ListQuery *m_query;
+    std::unique_ptr<data::WorkingCopy> m_workingCopy;
     Lister m_lister;
 };
 

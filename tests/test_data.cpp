@@ -5,13 +5,13 @@
 #include "data/like.h"
 #include "data/listquery.h"
 #include "data/res.h"
-#include "data/sqliteaccess.h"
 #include "data/workingcopy.h"
 #include "tests/support/testsupport.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace verdanth;
@@ -22,14 +22,16 @@ class DataTest : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void extractWritesEveryByte();
     void extractTruncatesALongerFile();
-    void extractRefusesALink();
+    void extractReplacesALink();
     void extractFailures_data();
     void extractFailures();
     void workingCopyFollowsTheRuntimeDirectory();
+    void workingCopyLivesAsLongAsItsOwner();
 
     void openHoldsTheWholeResult();
     void fieldTextAndMoves();
@@ -38,15 +40,22 @@ private Q_SLOTS:
     void driverErrorsCarryTheDriversMessage();
     void connectionIsReadOnly();
 
-    void wellFormedTexts_data();
-    void wellFormedTexts();
-    void wellFormedAtEveryOffset();
-    void findBytesFindsEverySubstring();
+    void plainKeywordOnIllFormedText_data();
+    void plainKeywordOnIllFormedText();
+    void plainKeywordAtEveryOffset();
+    void everySubstringAsKeyword();
     void likeOnMalformedText_data();
     void likeOnMalformedText();
 
 private:
     void openCopy(data::Connection &connection);
+    // The engine's own LIKE, the judge of the program's; texts without a NUL only, where it stops.
+    bool engineLike(const QByteArray &pattern, const QByteArray &text);
+    // Whether the program's LIKE gives what the engine's gives for "%keyword%" on `text`.
+    bool agrees(const QByteArray &keyword, const QByteArray &text);
+
+    sqlite3 *m_engine = nullptr;
+    sqlite3_stmt *m_engineLike = nullptr;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_copy;
     QVector<test::Row> m_rows;
@@ -57,6 +66,33 @@ void DataTest::initTestCase()
     data::registerCollection();
     m_rows = test::referenceRows();
     QVERIFY(m_rows.size() > 20);
+    QCOMPARE(sqlite3_open_v2(":memory:", &m_engine, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_prepare_v2(m_engine, "select ?1 like ?2", -1, &m_engineLike, nullptr), SQLITE_OK);
+}
+
+void DataTest::cleanupTestCase()
+{
+    sqlite3_finalize(m_engineLike);
+    sqlite3_close(m_engine);
+}
+
+bool DataTest::engineLike(const QByteArray &pattern, const QByteArray &text)
+{
+    sqlite3_reset(m_engineLike);
+    sqlite3_bind_text(m_engineLike, 1, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
+    sqlite3_bind_text(m_engineLike, 2, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_STATIC);
+    if (sqlite3_step(m_engineLike) != SQLITE_ROW) {
+        qFatal("the engine's LIKE failed: %s", sqlite3_errmsg(m_engine));
+    }
+    return sqlite3_column_int(m_engineLike, 0) != 0;
+}
+
+bool DataTest::agrees(const QByteArray &keyword, const QByteArray &text)
+{
+    const QByteArray pattern = '%' + keyword + '%';
+    return data::likeMatches(std::string_view(pattern.constData(), static_cast<std::size_t>(pattern.size())),
+                             std::string_view(text.constData(), static_cast<std::size_t>(text.size()))) ==
+           engineLike(pattern, text);
 }
 
 void DataTest::init()
@@ -86,7 +122,9 @@ void DataTest::extractTruncatesALongerFile()
     QCOMPARE(QFileInfo(m_copy).permissions() & (QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
 }
 
-void DataTest::extractRefusesALink()
+// A link planted at the path is replaced by the copy, never written through, whether it leads to
+// a file or to nowhere.
+void DataTest::extractReplacesALink()
 {
     const QString target = m_dir->filePath(QStringLiteral("victim"));
     QFile victim(target);
@@ -94,12 +132,20 @@ void DataTest::extractRefusesALink()
     victim.write("precious");
     victim.close();
     QVERIFY(QFile::link(target, m_copy));
-    QVERIFY_THROWS_EXCEPTION(Error, data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy));
+    data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy);
     QCOMPARE(test::readFile(target), QByteArray("precious"));
-    // A dangling link must not create its target either.
+    QVERIFY(!QFileInfo(m_copy).isSymLink());
+    QCOMPARE(test::readFile(m_copy), test::embeddedCollection());
+
+    QVERIFY(QFile::remove(m_copy));
     QVERIFY(QFile::remove(target));
-    QVERIFY_THROWS_EXCEPTION(Error, data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy));
-    QVERIFY(!QFile::exists(target));
+    QVERIFY(QFile::link(target, m_copy));
+    data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy);
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!QFileInfo(m_copy).isSymLink());
+    QCOMPARE(test::readFile(m_copy), test::embeddedCollection());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("_.dll")});
 }
 
 void DataTest::extractFailures_data()
@@ -133,6 +179,12 @@ void DataTest::extractFailures()
         QVERIFY2(error.message().startsWith(message), qPrintable(error.message()));
     }
     QVERIFY(!QFileInfo(path).isFile());
+    // Nothing half written anywhere, under any name.
+    const auto entries = [](const QString &dir) {
+        return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("dir")});
+    QCOMPARE(entries(m_dir->filePath(QStringLiteral("dir"))), QStringList());
 }
 
 void DataTest::workingCopyFollowsTheRuntimeDirectory()
@@ -149,6 +201,47 @@ void DataTest::workingCopyFollowsTheRuntimeDirectory()
     // a regular file, nothing can be resolved, not even by root.
     test::UnresolvableRuntimeDir broken;
     QVERIFY_THROWS_EXCEPTION(Error, data::workingCopyPath());
+}
+
+// The copy exists exactly as long as the object that wrote it, the connection reads it meanwhile,
+// and a file someone else has put at the path by then is not the object's to delete.
+void DataTest::workingCopyLivesAsLongAsItsOwner()
+{
+    test::PrivateRuntimeDir runtime;
+    data::Connection connection;
+    data::ListQuery query(connection);
+    query.replaceStatement(QStringLiteral("Select * from data"));
+    {
+        const data::WorkingCopy copy(connection);
+        QCOMPARE(test::readFile(runtime.workingCopy()), test::embeddedCollection());
+        QCOMPARE(QFile::permissions(runtime.workingCopy()) &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        query.open();
+        QCOMPARE(query.recordCount(), m_rows.size());
+    }
+    QVERIFY(!query.isOpen());
+    QVERIFY(!connection.isOpen());
+    QVERIFY(!QFileInfo::exists(runtime.workingCopy()));
+
+    const QString other = runtime.path() + QStringLiteral("/other");
+    {
+        const data::WorkingCopy copy(connection);
+        QFile replacement(other);
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.write("another instance's copy");
+        replacement.close();
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(runtime.workingCopy()).constData()) ==
+                0);
+    }
+    QCOMPARE(test::readFile(runtime.workingCopy()), QByteArray("another instance's copy"));
+
+    // A start-up that cannot write its copy leaves nothing to delete and deletes nothing.
+    {
+        test::UnresolvableRuntimeDir broken;
+        QVERIFY_THROWS_EXCEPTION(Error, data::WorkingCopy{connection});
+    }
+    QCOMPARE(test::readFile(runtime.workingCopy()), QByteArray("another instance's copy"));
 }
 
 void DataTest::openCopy(data::Connection &connection)
@@ -278,60 +371,51 @@ void DataTest::connectionIsReadOnly()
     QCOMPARE(test::readFile(m_copy), test::embeddedCollection());
 }
 
-namespace {
-
-bool checks(const QByteArray &bytes)
+// A plain keyword is searched for as bytes wherever the text is valid UTF-8, and character by
+// character where it is not; the engine's LIKE decides every case.
+void DataTest::plainKeywordOnIllFormedText_data()
 {
-    return data::wellFormed(reinterpret_cast<const unsigned char *>(bytes.constData()),
-                            static_cast<std::size_t>(bytes.size()));
-}
-
-} // namespace
-
-// The well-formed check decides whether a search may compare bytes; it reads sixteen bytes at a
-// time, so the cases sit across block boundaries as well as inside a block.
-void DataTest::wellFormedTexts_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("expected");
+    QTest::addColumn<QByteArray>("text");
     const QByteArray chinese = QStringLiteral("补气养血，安神定志").toUtf8(); // 27 bytes
-    QTest::newRow("empty") << QByteArray() << true;
-    QTest::newRow("ascii, long") << QByteArray(100, 'a') << true;
-    QTest::newRow("chinese") << chinese << true;
-    QTest::newRow("mixed scripts") << QStringLiteral("Aé€𠀀【组成】x").toUtf8() << true;
-    QTest::newRow("U+20000 across a block end") << QByteArray(14, 'a') + QStringLiteral("𠀀").toUtf8() << true;
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("ascii, long") << QByteArray(100, 'a');
+    QTest::newRow("chinese") << chinese;
+    QTest::newRow("mixed scripts") << QStringLiteral("Aé€𠀀【组成】x安神").toUtf8();
     QTest::newRow("U+0800, U+D7FF, U+E000, U+10FFFF")
-        << QByteArray("\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf") << true;
-    QTest::newRow("chinese cut short at the end") << chinese.left(26) << false;
-    QTest::newRow("chinese cut short at a block end") << chinese.left(16) << false;
-    QTest::newRow("lead byte before ASCII") << chinese.left(16) + "abc" + chinese << false;
-    QTest::newRow("extra continuation byte") << chinese.left(15) + "\x80" + chinese.mid(15) << false;
-    QTest::newRow("stray continuation at the start") << "\x80" + chinese << false;
-    QTest::newRow("overlong slash") << chinese + "\xc0\xaf" << false;
-    QTest::newRow("overlong three bytes") << chinese + "\xe0\x80\xaf" << false;
-    QTest::newRow("overlong four bytes") << chinese + "\xf0\x80\x80\xaf" << false;
-    QTest::newRow("surrogate") << chinese + "\xed\xa0\x80" << false;
-    QTest::newRow("above U+10FFFF") << chinese + "\xf4\x90\x80\x80" << false;
-    QTest::newRow("F5 lead") << chinese + "\xf5\x80\x80\x80" << false;
-    QTest::newRow("FF byte") << chinese + "\xff" << false;
-    QTest::newRow("four-byte lead, three-byte tail") << chinese + "\xf1\x80\x80" + chinese << false;
+        << QByteArray("\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf") + chinese;
+    QTest::newRow("U+FFFE and U+FFFF") << chinese + "\xef\xbf\xbe\xef\xbf\xbf";
+    QTest::newRow("chinese cut short at the end") << chinese.left(26);
+    QTest::newRow("lead byte before ASCII") << chinese.left(16) + "abc" + chinese;
+    QTest::newRow("extra continuation byte") << chinese.left(15) + "\x80" + chinese.mid(15);
+    QTest::newRow("stray continuation at the start") << "\x80" + chinese;
+    QTest::newRow("overlong slash") << chinese + "\xc0\xaf";
+    QTest::newRow("overlong three bytes") << chinese + "\xe0\x80\xaf";
+    QTest::newRow("overlong four bytes") << chinese + "\xf0\x80\x80\xaf";
+    QTest::newRow("surrogate") << chinese + "\xed\xa0\x80";
+    QTest::newRow("above U+10FFFF") << chinese + "\xf4\x90\x80\x80";
+    QTest::newRow("F5 lead") << chinese + "\xf5\x80\x80\x80";
+    QTest::newRow("FF byte") << chinese + "\xff";
+    QTest::newRow("four-byte lead, three-byte tail") << chinese + "\xf1\x80\x80" + chinese;
 }
 
-void DataTest::wellFormedTexts()
+void DataTest::plainKeywordOnIllFormedText()
 {
-    QFETCH(QByteArray, bytes);
-    QFETCH(bool, expected);
-    QCOMPARE(QByteArrayView(bytes).isValidUtf8(), expected); // the case is what it says
-    QCOMPARE(checks(bytes), expected);
+    QFETCH(QByteArray, text);
+    for (const QString &keyword :
+         {QStringLiteral("安神"), QStringLiteral("补"), QStringLiteral("麒麟"), QStringLiteral("a"),
+          QStringLiteral("ABC"), QStringLiteral("é"), QStringLiteral("\xfffd"), QStringLiteral("𠀀")}) {
+        QVERIFY2(agrees(keyword.toUtf8(), text),
+                 qPrintable(keyword + QLatin1Char(' ') + QString::fromLatin1(text.toHex(' '))));
+    }
 }
 
-// Every short sequence of the bytes that matter, at every position of two blocks, in ASCII and in
-// Chinese text, against Qt's own check.
-void DataTest::wellFormedAtEveryOffset()
+// Every short sequence of the bytes that matter, at every position of an ASCII and a Chinese text,
+// with a keyword the text holds and one it does not.
+void DataTest::plainKeywordAtEveryOffset()
 {
-    const QList<char> interesting{'\x00', 'a',    '\x7f', '\x80', '\x8f', '\x90', '\x9f', '\xa0', '\xbf',
-                                  '\xc0', '\xc1', '\xc2', '\xdf', '\xe0', '\xe1', '\xec', '\xed', '\xee',
-                                  '\xef', '\xf0', '\xf1', '\xf3', '\xf4', '\xf5', '\xff'};
+    const QList<char> interesting{'a',    '\x7f', '\x80', '\x8f', '\x90', '\x9f', '\xa0', '\xbf',
+                                  '\xc0', '\xc1', '\xc2', '\xdf', '\xe0', '\xe1', '\xec', '\xed',
+                                  '\xee', '\xef', '\xf0', '\xf1', '\xf3', '\xf4', '\xf5', '\xff'};
     QList<QByteArray> probes;
     for (const char a : interesting) {
         probes << QByteArray(1, a);
@@ -343,49 +427,49 @@ void DataTest::wellFormedAtEveryOffset()
             }
         }
     }
-    const QByteArray backgrounds[] = {QByteArray(40, 'a'), QStringLiteral("补气养血安神定志清热解毒活血化瘀").toUtf8()};
+    const QList<std::pair<QByteArray, QList<QByteArray>>> backgrounds{
+        {QByteArray(40, 'a'), {"aaa", "A"}},
+        {QStringLiteral("补气养血安神定志清热解毒活血化瘀").toUtf8(),
+         {QStringLiteral("安神").toUtf8(), QStringLiteral("麒麟").toUtf8()}}};
     int disagreements = 0;
     QByteArray first;
-    for (const QByteArray &background : backgrounds) {
+    for (const auto &[background, keywords] : backgrounds) {
         for (const QByteArray &probe : std::as_const(probes)) {
             for (int at = 0; at <= 34; ++at) {
                 for (const QByteArray &text :
                      {background.left(at) + probe + background.mid(at), background.left(at) + probe}) {
-                    if (checks(text) != QByteArrayView(text).isValidUtf8() && disagreements++ == 0) {
-                        first = text.toHex(' ');
+                    for (const QByteArray &keyword : keywords) {
+                        if (!agrees(keyword, text) && disagreements++ == 0) {
+                            first = keyword.toHex(' ') + " in " + text.toHex(' ');
+                        }
                     }
                 }
             }
         }
     }
-    QVERIFY2(disagreements == 0, qPrintable(QStringLiteral("%1 texts judged unlike Qt, the first: %2")
+    QVERIFY2(disagreements == 0, qPrintable(QStringLiteral("%1 searches unlike the engine's, the first: %2")
                                                 .arg(disagreements)
                                                 .arg(QString::fromLatin1(first))));
 }
 
-// Every piece of a text of Chinese, ASCII and repeated bytes, and each piece with its last byte
-// changed, found where the standard search finds it.
-void DataTest::findBytesFindsEverySubstring()
+// Every piece of a text of Chinese, ASCII and repeated bytes as the keyword, whole characters or
+// not, and each piece with its last byte changed.
+void DataTest::everySubstringAsKeyword()
 {
-    const std::string text =
-        QStringLiteral("补气补补气气ab补气abab【组成】补气养血，补气。aaaa补").toUtf8().toStdString();
-    const std::string_view view(text);
+    const QByteArray text = QStringLiteral("补气补补气气ab补气abab【组成】补气养血，补气。aaaa补").toUtf8();
     int checked = 0;
-    for (std::size_t from = 0; from < text.size(); ++from) {
-        for (std::size_t size = 1; size <= 12 && from + size <= text.size(); ++size) {
-            std::string keyword = text.substr(from, size);
+    for (int from = 0; from < text.size(); ++from) {
+        for (int size = 1; size <= 12 && from + size <= text.size(); ++size) {
+            QByteArray keyword = text.mid(from, size);
             for (int variant = 0; variant < 2; ++variant) {
-                const data::BytesFound found = data::findBytes(view, keyword);
-                QCOMPARE(found.at, view.find(keyword));
-                QCOMPARE(found.tailSeen,
-                         keyword.size() < 2 || view.find(keyword.substr(keyword.size() - 2)) != std::string_view::npos);
+                QVERIFY2(agrees(keyword, text), keyword.toHex(' ').constData());
                 keyword.back() = static_cast<char>(keyword.back() ^ 0x01);
                 ++checked;
             }
         }
     }
     QVERIFY(checked > 1000);
-    QCOMPARE(data::findBytes(view, std::string(text) + "x").at, std::string_view::npos);
+    QVERIFY(agrees(text + "x", text));
 }
 
 // Texts whose bytes hold the keyword without the engine reading it there, or the other way
@@ -411,6 +495,10 @@ void DataTest::likeOnMalformedText_data()
     QTest::newRow("U+10000 from three bytes") << QStringLiteral("𐀀").toUtf8() << padding + "\xd0\x80\x80" << true;
     QTest::newRow("ill-formed, without the last two bytes")
         << buqi << padding + "\xe8\xa1\xa5\xe6\xb0\x95\xff" << false;
+    QTest::newRow("ASCII letters regardless of case") << QByteArray("AbC") << padding + "xaBcx" << true;
+    QTest::newRow("letters regardless of case, ill-formed text") << QByteArray("Ab") << padding + "aB\x80" << true;
+    QTest::newRow("no case beyond ASCII")
+        << QStringLiteral("É").toUtf8() << padding + QStringLiteral("é").toUtf8() << false;
 }
 
 void DataTest::likeOnMalformedText()
@@ -418,21 +506,8 @@ void DataTest::likeOnMalformedText()
     QFETCH(QByteArray, keyword);
     QFETCH(QByteArray, text);
     QFETCH(bool, engineMatches);
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_stmt *statement = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(db, "select ?1 like ?2", -1, &statement, nullptr), SQLITE_OK);
-    const QByteArray pattern = '%' + keyword + '%';
-    sqlite3_bind_text(statement, 1, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
-    sqlite3_bind_text(statement, 2, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_STATIC);
-    QCOMPARE(sqlite3_step(statement), SQLITE_ROW);
-    const bool engine = sqlite3_column_int(statement, 0) != 0;
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    QCOMPARE(engine, engineMatches); // the case is what it says
-    QCOMPARE(data::likeMatches(std::string_view(pattern.constData(), static_cast<std::size_t>(pattern.size())),
-                               std::string_view(text.constData(), static_cast<std::size_t>(text.size()))),
-             engine);
+    QCOMPARE(engineLike('%' + keyword + '%', text), engineMatches); // the case is what it says
+    QVERIFY(agrees(keyword, text));
 }
 
 QTEST_MAIN(DataTest)

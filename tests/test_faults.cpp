@@ -8,12 +8,12 @@
 // (a path through a regular file, a directory in the way, a resource limit, a read-only or full
 // mount in a private namespace), or are run as an unprivileged user.
 #include "app/Unit1.h"
-#include "app/process.h"
 #include "data/error.h"
 #include "data/listquery.h"
 #include "data/res.h"
-#include "lookup/texts.h"
+#include "app/process.h"
 #include "tests/support/testsupport.h"
+#include "lookup/texts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -29,7 +29,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -274,7 +273,7 @@ private Q_SLOTS:
     void leftBehind();
     void changedWhileRunning_data();
     void changedWhileRunning();
-    void lockedCopyIsLeftAlone();
+    void openCopyIsReplacedNotOverwritten();
     void shortWriteLeavesNoPartialFile();
 
     void fileSizeLimit();
@@ -680,22 +679,24 @@ void FaultTest::changedWhileRunning()
     }
 }
 
-// A file another process is writing (it holds the lock) is not emptied or removed.
-void FaultTest::lockedCopyIsLeftAlone()
+// A copy that another process has open, as a running instance's connection has, keeps its bytes
+// while a new copy takes the path: it is replaced whole, never emptied or written over in place.
+// Nor is a copy that another run is still writing, under a name of its own, touched.
+void FaultTest::openCopyIsReplacedNotOverwritten()
 {
-    QVERIFY(writeFile(copyPath(), "being written"));
-    const int fd = ::open(QFile::encodeName(copyPath()).constData(), O_RDWR | O_CLOEXEC);
-    QVERIFY(fd >= 0);
-    QVERIFY(::flock(fd, LOCK_EX) == 0);
-    bool raised = false;
-    try {
-        data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), copyPath());
-    } catch (const Error &) {
-        raised = true;
-    }
-    ::close(fd);
-    QVERIFY(raised);
-    QVERIFY(test::readFile(copyPath()) == "being written");
+    QVERIFY(writeFile(copyPath(), "held open elsewhere"));
+    const QString otherRun = copyPath() + QStringLiteral(".0badf00d");
+    QVERIFY(writeFile(otherRun, "being written"));
+    QFile held(copyPath());
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    const ino_t before = statOf(copyPath()).st_ino;
+    data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), copyPath());
+    QVERIFY(test::readFile(copyPath()) == m_embedded);
+    QVERIFY(statOf(copyPath()).st_ino != before);
+    QCOMPARE(held.readAll(), QByteArray("held open elsewhere"));
+    QCOMPARE(test::readFile(otherRun), QByteArray("being written"));
+    QCOMPARE(QDir(runtimeDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{copyName, copyName + QStringLiteral(".0badf00d")}));
 }
 
 // Past the file-size limit the write fails (SIGXFSZ ignored), and what was written goes.
@@ -767,7 +768,8 @@ void FaultTest::programIgnoresFileSizeSignal()
         const ssize_t n = ::read(watch, buffer, sizeof buffer);
         for (ssize_t at = 0; at < n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            if (event->len && QFile::decodeName(event->name) == copyName) {
+            // The copy takes its name only once whole; until then it has a name of its own beside it.
+            if (event->len && QFile::decodeName(event->name).startsWith(copyName)) {
                 created = created || (event->mask & IN_CREATE);
                 deleted = deleted || (event->mask & IN_DELETE);
             }

@@ -1,12 +1,12 @@
-// The list query keeps its rows in a form of its own and may take the rows of the previous open
-// instead of reading them again. Whatever it does inside, every open must give exactly what the
-// SQL driver gives for the same statement and values: the same field names, rows, cells (nulls,
-// numbers, blobs, characters beyond the BMP, line breaks) and the same failures.
+// The list query reads rows through the engine itself, into a form of its own. Whatever it does
+// inside, every open must give exactly what the SQL driver gives for the same statement and values:
+// the same field names, rows, cells (nulls, numbers, blobs, characters beyond the BMP, line breaks),
+// and a failure where the driver fails, in the engine's own words where the engine gave some.
 #include "data/connection.h"
 #include "data/error.h"
 #include "data/listquery.h"
-#include "lookup/texts.h"
 #include "tests/support/testsupport.h"
+#include "lookup/texts.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -26,6 +26,8 @@ struct Outcome
     QStringList fields;
     QVector<QStringList> rows;
     std::optional<QString> failure;
+    // The engine's part of the driver's message; empty where the driver failed on its own.
+    QString engineMessage;
 };
 
 // What the driver itself gives, read on a connection of its own.
@@ -43,12 +45,14 @@ Outcome throughDriver(const QString &file, const QString &statement, const std::
         query.setForwardOnly(true);
         if (!query.prepare(statement)) {
             outcome.failure = query.lastError().text();
+            outcome.engineMessage = query.lastError().databaseText();
         } else {
             if (keyword) {
                 query.bindValue(QLatin1Char(':') + lookup::searchPlaceholder(), *keyword);
             }
             if (!query.exec()) {
                 outcome.failure = query.lastError().text();
+                outcome.engineMessage = query.lastError().databaseText();
             } else {
                 const QSqlRecord record = query.record();
                 for (int i = 0; i < record.count(); ++i) {
@@ -113,7 +117,13 @@ Outcome throughListQuery(data::ListQuery &query, const QString &statement, const
 
 void compare(const Outcome &actual, const Outcome &expected)
 {
-    QCOMPARE(actual.failure, expected.failure);
+    QCOMPARE(actual.failure.has_value(), expected.failure.has_value());
+    if (expected.failure) {
+        QVERIFY(!actual.failure->isEmpty());
+        if (!expected.engineMessage.isEmpty()) {
+            QCOMPARE(*actual.failure, expected.engineMessage);
+        }
+    }
     QCOMPARE(actual.fields, expected.fields);
     QCOMPARE(actual.rows.size(), expected.rows.size());
     for (int row = 0; row < expected.rows.size(); ++row) {
@@ -142,8 +152,8 @@ private Q_SLOTS:
     void sameAsDriver_data();
     void sameAsDriver();
     void reopenAfterEveryKindOfStatement();
-    void reuseOnlyWhatIsTheSame_data();
-    void reuseOnlyWhatIsTheSame();
+    void similarStatementsReadTheirOwnRows_data();
+    void similarStatementsReadTheirOwnRows();
     void changedFileIsReadAgain();
     void reconnectedFileIsReadAgain();
 
@@ -246,7 +256,7 @@ void ListQueryResultsTest::sameAsDriver()
     m_connection->setDatabaseFile(file);
     const Outcome expected = throughDriver(file, statement, keyword);
     compare(throughListQuery(*m_query, statement, keyword), expected);
-    // Again on the same connection: a reopen, which may take the rows it already has.
+    // Again on the same connection: a reopen.
     compare(throughListQuery(*m_query, statement, keyword), expected);
 }
 
@@ -268,7 +278,7 @@ void ListQueryResultsTest::reopenAfterEveryKindOfStatement()
     }
 }
 
-void ListQueryResultsTest::reuseOnlyWhatIsTheSame_data()
+void ListQueryResultsTest::similarStatementsReadTheirOwnRows_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
@@ -287,7 +297,7 @@ void ListQueryResultsTest::reuseOnlyWhatIsTheSame_data()
     QTest::newRow("ordered") << lookup::wholeTableStatement() << QStringLiteral("Select * from data order by 标题");
 }
 
-void ListQueryResultsTest::reuseOnlyWhatIsTheSame()
+void ListQueryResultsTest::similarStatementsReadTheirOwnRows()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);

@@ -1,5 +1,6 @@
-// ExtractRes copies the embedded collection from the executable's file inside the kernel when it
-// can. The copy must hold exactly the resource's bytes whatever was at the path before.
+// ExtractRes writes the embedded collection straight from the executable's mapped bytes, a slice at
+// a time, and hands each slice's pages back to the system once written. The copy must hold exactly
+// the resource's bytes whatever was at the path before, and the resource must read the same after.
 #include "data/error.h"
 #include "data/res.h"
 #include "tests/support/testsupport.h"
@@ -48,6 +49,8 @@ void ResCopyTest::copyHoldsTheResource()
     const QByteArray written = test::readFile(path);
     QCOMPARE(written.size(), expected.size());
     QVERIFY(written == expected);
+    // The pages handed back come again from the executable's file when read.
+    QVERIFY(test::embeddedCollection() == expected);
     QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
              QFile::Permissions());
 }

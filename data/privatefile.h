@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The only place in data/ that calls the operating system itself, with one branch for POSIX and
+// one for Windows: what Qt's file classes cannot promise about the working copy.
+namespace verdanth::data {
+
+// Which file a name stood for: another file that later takes the name has another identity.
+// Device and inode on POSIX; volume serial number and file index on Windows.
+struct FileId
+{
+    quint64 volume = 0;
+    quint64 index = 0;
+
+    bool isNull() const { return volume == 0 && index == 0; }
+    friend bool operator==(const FileId &a, const FileId &b) { return a.volume == b.volume && a.index == b.index; }
+    friend bool operator!=(const FileId &a, const FileId &b) { return !(a == b); }
+};
+
+// A file this process writes alone, put at its path only once it is whole. It is created under a
+// fresh name beside the path, readable and writable by its owner only (on Windows also opened
+// with no sharing), so nothing planted at the path is ever opened or written through. commit()
+// renames it over whatever the path names: a file, a link or a FIFO there is replaced, never
+// followed, and a directory there is a failure. Until then nothing at the path has changed, and a
+// file never committed is deleted: no partial copy stays behind or shows at the path.
+class PrivateFile
+{
+public:
+    // Raises verdanth::Error when the file cannot be created.
+    explicit PrivateFile(const QString &path);
+    ~PrivateFile();
+    Q_DISABLE_COPY_MOVE(PrivateFile)
+
+    // Raises verdanth::Error when not every byte can be written.
+    void write(const char *bytes, qint64 size);
+    // Closes the file and puts it at the path; gives the identity of the file now there. Raises
+    // verdanth::Error.
+    FileId commit();
+
+private:
+    QString m_path;
+    QString m_temporary;
+    // A file descriptor on POSIX, a HANDLE on Windows; -1 when closed.
+    qintptr m_handle = -1;
+    FileId m_id;
+};
+
+// Deletes `path` only while it is still the regular file `written`, so that a file another
+// process has put there since survives. Returns whether it deleted it.
+bool removeIfStill(const QString &path, const FileId &written);
+
+// Hands back to the system the memory pages that hold [bytes, bytes + size) of a read-only
+// mapping of the executable, once they have been read: they come back from the file if read
+// again, and meanwhile the process does not count them.
+void releasePages(const void *bytes, qint64 size);
+
+} // namespace verdanth::data
