@@ -3,8 +3,8 @@
 // window, a stale or damaged copy left by a run that ended badly. Whatever happens, the program
 // shows at most its one start-up message, opens its window, never deletes a file it did not
 // write, and leaves no file of its own behind.
-#include "Unit1.h"
-#include "testsupport.h"
+#include "app/Unit1.h"
+#include "tests/support/testsupport.h"
 
 #include <QDir>
 #include <QDirIterator>

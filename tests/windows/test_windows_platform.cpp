@@ -4,8 +4,8 @@
 //
 // Runs on the windows platform, not the offscreen one: only there does a copy reach the
 // system's clipboard and a font come from the system's font database.
-#include "Unit1.h"
-#include "testsupport.h"
+#include "app/Unit1.h"
+#include "tests/support/testsupport.h"
 
 #include <QAbstractItemModel>
 #include <QPlainTextEdit>
