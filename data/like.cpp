@@ -51,11 +51,6 @@ char32_t readCodePoint(std::string_view text, size_t &at)
     return c;
 }
 
-char32_t foldAscii(char32_t c)
-{
-    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
-}
-
 bool isContinuation(char byte)
 {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
@@ -263,6 +258,11 @@ void installLike(sqlite3 *connection)
         SQLITE_OK) {
         throw Error(QStringLiteral("无法设置搜索函数：%1").arg(QString::fromUtf8(sqlite3_errmsg(connection))));
     }
+}
+
+char32_t foldAscii(char32_t c)
+{
+    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
 }
 
 } // namespace verdanth::data

@@ -12,6 +12,10 @@ namespace verdanth::data {
 // like any other, and a pattern may be of any length.
 bool likeMatches(std::string_view pattern, std::string_view text);
 
+// The one case folding LIKE does: ASCII letters to lower case, every other character as it is
+// ('A' matches 'a', 'Ä' does not match 'ä'). The keyword's marks in the detail text fold alike.
+char32_t foldAscii(char32_t c);
+
 // Puts likeMatches in place of the engine's two-argument LIKE on `connection`. The engine's own
 // reads its pattern only up to the first NUL (a keyword of one NUL would match every row) and
 // refuses a pattern over 50,000 bytes, so a long pasted keyword would fail instead of finding

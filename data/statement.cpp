@@ -94,7 +94,8 @@ void Statement::appendText(int column, std::string &to) const
         break;
     }
     case SQLITE_FLOAT:
-        to.append(QLocale::c().toString(sqlite3_value_double(value), 'g', QLocale::FloatingPointShortest).toStdString());
+        to.append(
+            QLocale::c().toString(sqlite3_value_double(value), 'g', QLocale::FloatingPointShortest).toStdString());
         break;
     default:
         // Text as it is stored, UTF-8 in this program's files, or a blob's bytes. The pointer is

@@ -1,5 +1,7 @@
 #include "lookup/highlight.h"
 
+#include "data/like.h"
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -37,12 +39,6 @@ CodePoints codePoints(const QString &text)
     return result;
 }
 
-// LIKE folds case for ASCII only: 'A' matches 'a', but 'Ä' does not match 'ä'.
-char32_t folded(char32_t c)
-{
-    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
-}
-
 // With no ESCAPE clause in the search, every `_` is the wildcard: no literal `_` exists.
 constexpr char32_t anyOne = U'_';
 
@@ -63,7 +59,7 @@ std::vector<Piece> pieces(const QString &keyword)
             continue;
         }
         Piece &piece = result.back();
-        piece.tokens.push_back(folded(c));
+        piece.tokens.push_back(data::foldAscii(c));
         piece.hasLiteral = piece.hasLiteral || c != anyOne;
     }
     if (result.back().tokens.empty()) {
@@ -75,7 +71,7 @@ std::vector<Piece> pieces(const QString &keyword)
 bool matchesAt(const Piece &piece, const std::vector<char32_t> &text, size_t at)
 {
     for (size_t k = 0; k < piece.tokens.size(); ++k) {
-        if (piece.tokens[k] != anyOne && folded(text[at + k]) != piece.tokens[k]) {
+        if (piece.tokens[k] != anyOne && data::foldAscii(text[at + k]) != piece.tokens[k]) {
             return false;
         }
     }

@@ -2,10 +2,10 @@
 // screen reader's bridge uses: every control named in Chinese, the banner and the site labels as
 // links that open their site, and the list grid as a table of only the columns it shows.
 #include "app/Unit1.h"
-#include "lookup/gridaccessible.h"
 #include "data/listquery.h"
-#include "tests/support/testsupport.h"
+#include "lookup/gridaccessible.h"
 #include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QAccessible>
 #include <QComboBox>

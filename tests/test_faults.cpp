@@ -8,12 +8,12 @@
 // (a path through a regular file, a directory in the way, a resource limit, a read-only or full
 // mount in a private namespace), or are run as an unprivileged user.
 #include "app/Unit1.h"
+#include "app/process.h"
 #include "data/error.h"
 #include "data/listquery.h"
 #include "data/res.h"
-#include "app/process.h"
-#include "tests/support/testsupport.h"
 #include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>

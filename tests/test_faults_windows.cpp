@@ -16,9 +16,8 @@
 #include <QTableView>
 #include <QtTest>
 
-#include <windows.h>
-
 #include <cstdio>
+#include <windows.h>
 
 using namespace verdanth;
 
@@ -37,8 +36,8 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 // editor or a virus scanner may, and holds it until its input ends.
 int holdFile(const wchar_t *path)
 {
-    const HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         std::printf("failed %lu\n", GetLastError());
         return 1;

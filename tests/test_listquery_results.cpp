@@ -5,8 +5,8 @@
 #include "data/connection.h"
 #include "data/error.h"
 #include "data/listquery.h"
-#include "tests/support/testsupport.h"
 #include "lookup/texts.h"
+#include "tests/support/testsupport.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
