@@ -73,10 +73,7 @@ void ListQuery::open()
     // no memory.
     m_text.clear();
     m_ends.clear();
-    const auto fileSize = static_cast<std::size_t>(QFileInfo(m_connection.database().databaseName()).size());
-    if (m_text.capacity() < fileSize) {
-        m_text.reserve(fileSize);
-    }
+    m_text.reserve(static_cast<std::size_t>(QFileInfo(m_connection.database().databaseName()).size()));
     int rows = 0;
     while (statement.step()) {
         for (int c = 0; c < columns; ++c) {

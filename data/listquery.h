@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QVector>
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -70,7 +69,7 @@ private:
     QStringList m_fields;
     // Cell i of the result (row by row, field by field) is bytes [m_ends[i - 1], m_ends[i]) of
     // m_text; a null cell is empty.
-    std::string m_text;
+    std::vector<char> m_text;
     std::vector<std::size_t> m_ends;
     int m_rows = 0;
     int m_current = -1;

@@ -196,8 +196,7 @@ FileId PrivateFile::commit()
     if (!CloseHandle(file)) {
         throw cannotWrite(m_path, systemError(GetLastError()));
     }
-    m_id = idOf(info);
-    return m_id;
+    return idOf(info);
 }
 
 bool removeIfStill(const QString &path, const FileId &written)
@@ -294,8 +293,7 @@ FileId PrivateFile::commit()
         ::unlink(QFile::encodeName(m_temporary).constData());
         throw cannotCreate(m_path, systemError(error));
     }
-    m_id = idOf(info);
-    return m_id;
+    return idOf(info);
 }
 
 bool removeIfStill(const QString &path, const FileId &written)

@@ -44,7 +44,6 @@ private:
     QString m_temporary;
     // A file descriptor on POSIX, a HANDLE on Windows; -1 when closed.
     qintptr m_handle = -1;
-    FileId m_id;
 };
 
 // Deletes `path` only while it is still the regular file `written`, so that a file another

@@ -17,10 +17,10 @@ FileId ExtractRes(const QString &name, const QString &type, const QString &fileN
     const bool mapped = resource.compressionAlgorithm() == QResource::NoCompression;
     const QByteArray bytes = resource.uncompressedData();
     PrivateFile file(fileName);
-    // A slice at a time, the pages read so far handed back after each: the process never holds the
-    // whole collection just to write it out. Back to the start, because the system maps pages
-    // around the one read, earlier ones included.
-    constexpr qint64 slice = 256 * 1024;
+    // A slice at a time, handing back after each the pages read so far: the process never holds
+    // the whole collection just to write it out. All of them, not just this slice's, because the
+    // system maps more of the file than the pages read, whole large pages of its cache at a time.
+    constexpr qint64 slice = 1 << 20;
     for (qint64 done = 0; done < bytes.size(); done += slice) {
         const qint64 size = qMin(slice, bytes.size() - done);
         file.write(bytes.constData() + done, size);

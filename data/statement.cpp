@@ -80,7 +80,7 @@ QString Statement::columnName(int column) const
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
-void Statement::appendText(int column, std::string &to) const
+void Statement::appendText(int column, std::vector<char> &to) const
 {
     // Read through the value calls, which skip the checks each column call repeats. The value is
     // one the engine calls unprotected, which matters only to a connection shared by threads.
@@ -90,18 +90,20 @@ void Statement::appendText(int column, std::string &to) const
         break;
     case SQLITE_INTEGER: {
         char digits[24];
-        to.append(digits, std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(value)).ptr);
+        to.insert(to.end(), digits, std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(value)).ptr);
         break;
     }
-    case SQLITE_FLOAT:
-        to.append(
-            QLocale::c().toString(sqlite3_value_double(value), 'g', QLocale::FloatingPointShortest).toStdString());
+    case SQLITE_FLOAT: {
+        const QByteArray number =
+            QLocale::c().toString(sqlite3_value_double(value), 'g', QLocale::FloatingPointShortest).toLatin1();
+        to.insert(to.end(), number.begin(), number.end());
         break;
+    }
     default:
         // Text as it is stored, UTF-8 in this program's files, or a blob's bytes. The pointer is
         // taken first, as the engine asks; an empty value may have none.
         if (const auto *bytes = static_cast<const char *>(sqlite3_value_blob(value))) {
-            to.append(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+            to.insert(to.end(), bytes, bytes + sqlite3_value_bytes(value));
         }
     }
 }

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,7 +32,7 @@ public:
     QString columnName(int column) const;
     // Appends column `column` of the current row as text, as the SQL driver's value would read
     // as a string: nothing for a null, an integer or a real in decimal, a blob's bytes.
-    void appendText(int column, std::string &to) const;
+    void appendText(int column, std::vector<char> &to) const;
 
 private:
     [[noreturn]] void fail() const;

@@ -1,6 +1,6 @@
 // ExtractRes writes the embedded collection straight from the executable's mapped bytes, a slice at
-// a time, and hands each slice's pages back to the system once written. The copy must hold exactly
-// the resource's bytes whatever was at the path before, and the resource must read the same after.
+// a time, and hands the pages read back to the system as it goes. The copy must hold exactly the
+// resource's bytes whatever was at the path before, and the resource must read the same after.
 #include "data/error.h"
 #include "data/res.h"
 #include "tests/support/testsupport.h"
