@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <cstring>
 
@@ -181,6 +182,12 @@ FileId PrivateFile::commit()
     }
     // Renamed through the handle that wrote it, so the name goes to this very file.
     const std::wstring target = nativePath(m_path);
+    // Windows keeps a read-only file from being replaced, even by an administrator; Wine run by
+    // root does not, so the rule is kept here too.
+    if (const DWORD attributes = GetFileAttributesW(target.c_str());
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        throw cannotCreate(m_path, systemError(ERROR_ACCESS_DENIED));
+    }
     const DWORD nameBytes = static_cast<DWORD>(target.size() * sizeof(wchar_t));
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
     auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
@@ -197,6 +204,33 @@ FileId PrivateFile::commit()
         throw cannotWrite(m_path, systemError(GetLastError()));
     }
     return idOf(info);
+}
+
+QString privateDirectory()
+{
+    wchar_t temp[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) {
+        return {};
+    }
+    // The long form, as Qt and the user see it, where the directory exists.
+    wchar_t full[MAX_PATH + 1];
+    if (const DWORD fullLength = GetLongPathNameW(temp, full, MAX_PATH + 1); fullLength > 0 && fullLength <= MAX_PATH) {
+        std::memcpy(temp, full, (fullLength + 1) * sizeof(wchar_t));
+        length = fullLength;
+    }
+    const auto clean = [](const wchar_t *name, DWORD size) {
+        return QDir::cleanPath(QDir::fromNativeSeparators(QString::fromWCharArray(name, int(size))));
+    };
+    const QString directory = clean(temp, length);
+    for (const auto windowsDirectory : {GetWindowsDirectoryW, GetSystemWindowsDirectoryW}) {
+        wchar_t windows[MAX_PATH + 1];
+        const UINT size = windowsDirectory(windows, MAX_PATH + 1);
+        if (size > 0 && size <= MAX_PATH && directory.compare(clean(windows, size), Qt::CaseInsensitive) == 0) {
+            return {};
+        }
+    }
+    return directory;
 }
 
 bool removeIfStill(const QString &path, const FileId &written)
@@ -294,6 +328,11 @@ FileId PrivateFile::commit()
         throw cannotCreate(m_path, systemError(error));
     }
     return idOf(info);
+}
+
+QString privateDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
 bool removeIfStill(const QString &path, const FileId &written)

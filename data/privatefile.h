@@ -46,6 +46,13 @@ private:
     qintptr m_handle = -1;
 };
 
+// The directory the working copy goes to, private to the user; empty when there is none. POSIX:
+// the per-user runtime directory, which Qt checks is the user's own and closed to others, or
+// else a private one of Qt's own under the temporary directory. Windows: the user's temporary
+// directory, never the Windows directory the system names when TMP, TEMP and the profile are
+// all unset, which every program of every user can write to.
+QString privateDirectory();
+
 // Deletes `path` only while it is still the regular file `written`, so that a file another
 // process has put there since survives. Returns whether it deleted it.
 bool removeIfStill(const QString &path, const FileId &written);

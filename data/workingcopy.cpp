@@ -2,22 +2,16 @@
 
 #include "data/connection.h"
 #include "data/error.h"
+#include "data/privatefile.h"
 #include "data/res.h"
 
 #include <QFile>
-#include <QStandardPaths>
 
 namespace verdanth::data {
 
 QString workingCopyPath()
 {
-#ifdef Q_OS_WIN
-    const QString directory = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-#else
-    // Qt checks that the directory is the user's own and closed to others, and falls back to a
-    // private one of its own under the temporary directory.
-    const QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-#endif
+    const QString directory = privateDirectory();
     if (directory.isEmpty()) {
         throw Error(QStringLiteral("无法确定运行时目录"));
     }
@@ -27,10 +21,10 @@ QString workingCopyPath()
 WorkingCopy::WorkingCopy(Connection &connection) : m_connection(connection)
 {
     const QString path = workingCopyPath();
-    QFile::remove(path);
-    // A rollback journal left next to the copy belongs to no file written since; the engine
-    // would take it for an unfinished change, fail every statement on the read-only
-    // connection, and so every start until someone removed it by hand.
+    // What stands at the path is left to ExtractRes, which replaces it only with a whole copy and
+    // leaves alone what it may not replace. A rollback journal left next to the copy belongs to
+    // no file written since; the engine would take it for an unfinished change, fail every
+    // statement on the read-only connection, and so every start until someone removed it by hand.
     QFile::remove(path + QStringLiteral("-journal"));
     QFile::remove(path + QStringLiteral("-wal"));
     m_file = ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), path);

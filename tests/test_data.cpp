@@ -12,7 +12,12 @@
 #include <QtTest>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cstdio>
+#endif
 
 using namespace verdanth;
 
@@ -105,9 +110,9 @@ void DataTest::extractWritesEveryByte()
 {
     data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy);
     QCOMPARE(test::readFile(m_copy), test::embeddedCollection());
-    struct stat info = {};
-    QCOMPARE(::stat(QFile::encodeName(m_copy).constData(), &info), 0);
-    QCOMPARE(info.st_mode & 0777, 0600u);
+    if (test::accessListsKept()) {
+        QCOMPARE(test::whoMayOpen(m_copy), QStringLiteral("owner only"));
+    }
 }
 
 void DataTest::extractTruncatesALongerFile()
@@ -119,7 +124,9 @@ void DataTest::extractTruncatesALongerFile()
     old.close();
     data::ExtractRes(QStringLiteral("_"), QStringLiteral("MDB"), m_copy);
     QCOMPARE(test::readFile(m_copy), test::embeddedCollection());
-    QCOMPARE(QFileInfo(m_copy).permissions() & (QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+    if (test::accessListsKept()) {
+        QCOMPARE(test::whoMayOpen(m_copy), QStringLiteral("owner only"));
+    }
 }
 
 // A link planted at the path is replaced by the copy, never written through, whether it leads to
@@ -214,9 +221,9 @@ void DataTest::workingCopyLivesAsLongAsItsOwner()
     {
         const data::WorkingCopy copy(connection);
         QCOMPARE(test::readFile(runtime.workingCopy()), test::embeddedCollection());
-        QCOMPARE(QFile::permissions(runtime.workingCopy()) &
-                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-                 QFile::Permissions());
+        if (test::accessListsKept()) {
+            QCOMPARE(test::whoMayOpen(runtime.workingCopy()), QStringLiteral("owner only"));
+        }
         query.open();
         QCOMPARE(query.recordCount(), m_rows.size());
     }
@@ -227,13 +234,26 @@ void DataTest::workingCopyLivesAsLongAsItsOwner()
     const QString other = runtime.path() + QStringLiteral("/other");
     {
         const data::WorkingCopy copy(connection);
+        query.open();
         QFile replacement(other);
         QVERIFY(replacement.open(QIODevice::WriteOnly));
         replacement.write("another instance's copy");
         replacement.close();
+#ifdef Q_OS_WIN
+        // Windows lets no one replace a file the engine holds open: there another instance fails
+        // to start instead (test_faults_windows), and puts its copy there only once this one is gone.
+        QVERIFY(!MoveFileExW(QDir::toNativeSeparators(other).toStdWString().c_str(),
+                             QDir::toNativeSeparators(runtime.workingCopy()).toStdWString().c_str(),
+                             MOVEFILE_REPLACE_EXISTING));
+        QCOMPARE(test::readFile(runtime.workingCopy()), test::embeddedCollection());
+    }
+    QVERIFY(!QFileInfo::exists(runtime.workingCopy()));
+    QVERIFY(QFile::rename(other, runtime.workingCopy()));
+#else
         QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(runtime.workingCopy()).constData()) ==
                 0);
     }
+#endif
     QCOMPARE(test::readFile(runtime.workingCopy()), QByteArray("another instance's copy"));
 
     // A start-up that cannot write its copy leaves nothing to delete and deletes nothing.

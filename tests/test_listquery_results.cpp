@@ -8,6 +8,7 @@
 #include "lookup/texts.h"
 #include "tests/support/testsupport.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,6 +31,19 @@ struct Outcome
     QString engineMessage;
 };
 
+// The program's LIKE never matches a blob, as Debian builds its engine's. The engine Qt carries,
+// which the Windows build links, matches them: there the reference says so in the statement.
+QString withoutBlobMatches(QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery probe(QStringLiteral("Select x'41' like 'A'"), db);
+    if (!probe.next() || probe.value(0).toInt() == 0) {
+        return statement;
+    }
+    QString rewritten = statement;
+    static const QRegularExpression like(QStringLiteral("(\\S+) like (\\S+)"));
+    return rewritten.replace(like, QStringLiteral("(typeof(\\1) <> 'blob' and \\1 like \\2)"));
+}
+
 // What the driver itself gives, read on a connection of its own.
 Outcome throughDriver(const QString &file, const QString &statement, const std::optional<QString> &keyword)
 {
@@ -43,7 +57,7 @@ Outcome throughDriver(const QString &file, const QString &statement, const std::
         }
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (!query.prepare(statement)) {
+        if (!query.prepare(withoutBlobMatches(db, statement))) {
             outcome.failure = query.lastError().text();
             outcome.engineMessage = query.lastError().databaseText();
         } else {

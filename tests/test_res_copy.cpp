@@ -51,8 +51,9 @@ void ResCopyTest::copyHoldsTheResource()
     QVERIFY(written == expected);
     // The pages handed back come again from the executable's file when read.
     QVERIFY(test::embeddedCollection() == expected);
-    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-             QFile::Permissions());
+    if (test::accessListsKept()) {
+        QCOMPARE(test::whoMayOpen(path), QStringLiteral("owner only"));
+    }
 }
 
 QTEST_GUILESS_MAIN(ResCopyTest)

@@ -45,8 +45,9 @@ void StartupTest::startsListedWithItsCopy()
     QCOMPARE(form.windowTitle(), QStringLiteral("Verdanth大全2013 1.3.20130108"));
     QCOMPARE(form.statusLine(), QStringLiteral("共%1条信息").arg(m_rows));
     QCOMPARE(test::readFile(runtime.workingCopy()), test::embeddedCollection());
-    QCOMPARE(QFileInfo(runtime.workingCopy()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
-             QFile::Permissions());
+    if (test::accessListsKept()) {
+        QCOMPARE(test::whoMayOpen(runtime.workingCopy()), QStringLiteral("owner only"));
+    }
     // The list action ran last: 编号,标题,内容 with only 标题 on show, 300 pixels wide.
     auto *grid = form.findChild<QTableView *>(QStringLiteral("DBGrid1"));
     QCOMPARE(form.listQuery().statement(), QStringLiteral("Select 编号,标题,内容 from data"));

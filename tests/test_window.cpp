@@ -79,9 +79,16 @@ void WindowTest::frame()
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowSystemMenuHint);
     QCOMPARE(QFontInfo(m_form->font()).pixelSize(), 13);
+#ifdef Q_OS_WIN
+    // The window class's icon is the executable's own (windows_executable checks its images): an
+    // icon set here would take its place.
+    QVERIFY(m_form->windowIcon().availableSizes().isEmpty());
+#else
+    // "宋体" is Windows' own face; here the first Song face stands in for it.
     QCOMPARE(QFontInfo(m_form->font()).family(), QStringLiteral("AR PL UMing CN"));
     QCOMPARE(m_form->windowIcon().availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48),
                                                                   QSize(64, 64), QSize(128, 128), QSize(256, 256)}));
+#endif
     auto *status = m_form->findChild<QStatusBar *>(QStringLiteral("StatusBar1"));
     QVERIFY(status);
     QCOMPARE(status->height(), 23);
@@ -250,6 +257,14 @@ void WindowTest::textsFit()
     QFETCH(QString, name);
     auto *widget = m_form->findChild<QWidget *>(name);
     QVERIFY(widget);
+#ifdef Q_OS_WIN
+    // The controls are sized for Windows' own 宋体; a system without it (Wine) draws in whatever
+    // face it has, whose widths say nothing about the layout.
+    const QString family = QFontInfo(widget->font()).family();
+    if (family != QStringLiteral("SimSun") && family != QStringLiteral("宋体")) {
+        QSKIP(qPrintable(QStringLiteral("宋体 is not on this system (it draws in %1)").arg(family)));
+    }
+#endif
     const QFontMetrics metrics = widget->fontMetrics();
     const auto check = [&](const QString &text, int room) {
         const int needed = metrics.horizontalAdvance(text);
@@ -330,6 +345,9 @@ void WindowTest::windowIcon()
     QFETCH(QSize, asked);
     QFETCH(QSize, given);
     QFETCH(int, drawn);
+#ifdef Q_OS_WIN
+    QSKIP("The window takes the executable's icon, which windows_executable checks image by image");
+#endif
     const QIcon icon = m_form->windowIcon();
     QCOMPARE(icon.actualSize(asked), given);
     // Compared as the pixmap holds it, premultiplied, so no rounding on the way back stands between.
@@ -392,7 +410,12 @@ void WindowTest::detailBoxHasAGlyphForEveryCharacter()
     const QList<QGlyphRun> runs = detail->document()->firstBlock().layout()->glyphRuns(1, int(written.size()));
     QCOMPARE(runs.size(), 1);
     const QRawFont font = runs.first().rawFont();
+#ifdef Q_OS_WIN
+    // Which face is the system's choice on Windows; it must still be one that has the character.
+    Q_UNUSED(face);
+#else
     QCOMPARE(font.familyName().toCaseFolded(), face.toCaseFolded());
+#endif
     QVERIFY(font.supportsCharacter(character));
     QCOMPARE(runs.first().glyphIndexes().size(), 1);
     QVERIFY(runs.first().glyphIndexes().first() != 0);

@@ -12,7 +12,17 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#include <aclapi.h>
+#include <sddl.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace verdanth::test {
 
@@ -48,23 +58,35 @@ PrivateRuntimeDir::~PrivateRuntimeDir()
     }
 }
 
-UnresolvableRuntimeDir::UnresolvableRuntimeDir() : m_runtime(qgetenv("XDG_RUNTIME_DIR")), m_temp(qgetenv("TMPDIR"))
+UnresolvableRuntimeDir::UnresolvableRuntimeDir()
 {
+#ifdef Q_OS_WIN
+    for (const char *name : {"TMP", "TEMP", "USERPROFILE"}) {
+        m_previous.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qunsetenv(name);
+    }
+#else
     QFile plain(m_dir.filePath(QStringLiteral("plain")));
     if (!plain.open(QIODevice::WriteOnly)) {
         qFatal("cannot create a plain file");
     }
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(plain.fileName() + QStringLiteral("/runtime")));
-    qputenv("TMPDIR", QFile::encodeName(plain.fileName()));
+    const QByteArray through = QFile::encodeName(plain.fileName());
+    for (const auto &[name, value] :
+         {std::pair{"XDG_RUNTIME_DIR", through + "/runtime"}, std::pair{"TMPDIR", through}}) {
+        m_previous.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value);
+    }
+#endif
 }
 
 UnresolvableRuntimeDir::~UnresolvableRuntimeDir()
 {
-    qputenv("XDG_RUNTIME_DIR", m_runtime);
-    if (m_temp.isEmpty()) {
-        qunsetenv("TMPDIR");
-    } else {
-        qputenv("TMPDIR", m_temp);
+    for (const Previous &previous : m_previous) {
+        if (previous.wasSet) {
+            qputenv(previous.name, previous.value);
+        } else {
+            qunsetenv(previous.name);
+        }
     }
 }
 
@@ -103,6 +125,131 @@ QByteArray embeddedCollection()
     data::registerCollection();
     return readFile(QStringLiteral(":/MDB/_"));
 }
+
+#ifdef Q_OS_WIN
+
+QString whoMayOpen(const QString &path)
+{
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const DWORD error = GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                              &dacl, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) {
+        return QStringLiteral("no access list read (error %1)").arg(error);
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    QStringList found;
+    if (!dacl) {
+        found << QStringLiteral("no access list: everyone");
+    } else {
+        if (!(control & SE_DACL_PROTECTED)) {
+            found << QStringLiteral("entries inherited from the folder");
+        }
+        HANDLE token = nullptr;
+        std::vector<char> user;
+        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            DWORD size = 0;
+            GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+            user.resize(size);
+            if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
+                user.clear();
+            }
+            CloseHandle(token);
+        }
+        PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid;
+        for (DWORD i = 0; i < dacl->AceCount; ++i) {
+            void *entry = nullptr;
+            if (!GetAce(dacl, i, &entry)) {
+                continue;
+            }
+            const auto *allowed = static_cast<const ACCESS_ALLOWED_ACE *>(entry);
+            auto *sid = const_cast<PSID>(static_cast<const void *>(&allowed->SidStart));
+            if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE && self && EqualSid(sid, self)) {
+                continue;
+            }
+            wchar_t *text = nullptr;
+            QString who = QStringLiteral("?");
+            if (ConvertSidToStringSidW(sid, &text)) {
+                who = QString::fromWCharArray(text);
+                LocalFree(text);
+            }
+            found << QStringLiteral("entry of type %1 for %2").arg(allowed->Header.AceType).arg(who);
+        }
+        if (dacl->AceCount == 0) {
+            found << QStringLiteral("an empty access list: not even the owner");
+        }
+    }
+    LocalFree(descriptor);
+    return found.isEmpty() ? QStringLiteral("owner only") : found.join(QStringLiteral("; "));
+}
+
+bool accessListsKept()
+{
+    static const bool kept = [] {
+        HANDLE token = nullptr;
+        std::wstring sddl;
+        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            DWORD size = 0;
+            GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+            std::vector<char> user(size);
+            wchar_t *sid = nullptr;
+            if (GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+                ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid, &sid)) {
+                sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+                LocalFree(sid);
+            }
+            CloseHandle(token);
+        }
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (sddl.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                                  &descriptor, nullptr)) {
+            qFatal("cannot make an owner-only access list");
+        }
+        QTemporaryDir dir;
+        const QString probe = dir.filePath(QStringLiteral("probe"));
+        SECURITY_ATTRIBUTES security = {static_cast<DWORD>(sizeof security), descriptor, FALSE};
+        const HANDLE file = CreateFileW(QDir::toNativeSeparators(probe).toStdWString().c_str(), GENERIC_WRITE, 0,
+                                        &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        LocalFree(descriptor);
+        if (file == INVALID_HANDLE_VALUE) {
+            qFatal("cannot create %s", qPrintable(probe));
+        }
+        CloseHandle(file);
+        const bool result = whoMayOpen(probe) == QStringLiteral("owner only");
+        if (!result) {
+            qInfo("This system does not keep a file's access list (it reads back \"%s\"): the owner-only "
+                  "checks are left out here.",
+                  qPrintable(whoMayOpen(probe)));
+        }
+        return result;
+    }();
+    return kept;
+}
+
+#else
+
+QString whoMayOpen(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return QStringLiteral("no such file");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return QStringLiteral("not a regular file");
+    }
+    const unsigned mode = info.st_mode & 07777;
+    return mode == 0600 ? QStringLiteral("owner only") : QStringLiteral("mode %1").arg(mode, 4, 8, QLatin1Char('0'));
+}
+
+bool accessListsKept()
+{
+    return true;
+}
+
+#endif
 
 QByteArray readFile(const QString &path)
 {

@@ -46,7 +46,8 @@ private:
 
 // Makes the per-user runtime directory impossible to resolve, for the lifetime of the object:
 // XDG_RUNTIME_DIR and the temporary directory Qt falls back to both run through a regular file,
-// which no privilege can get past.
+// which no privilege can get past. On Windows TMP, TEMP and USERPROFILE are unset, so that the
+// system names its own Windows directory as the temporary one.
 class UnresolvableRuntimeDir
 {
 public:
@@ -56,9 +57,14 @@ public:
     UnresolvableRuntimeDir &operator=(const UnresolvableRuntimeDir &) = delete;
 
 private:
+    struct Previous
+    {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
     QTemporaryDir m_dir;
-    QByteArray m_runtime;
-    QByteArray m_temp;
+    QVector<Previous> m_previous;
 };
 
 struct ShownBox
@@ -99,6 +105,15 @@ struct Row
 QVector<Row> referenceRows();
 
 QByteArray readFile(const QString &path);
+
+// Who besides its owner may open the file at `path`: "owner only" when no one may, else what the
+// file allows, in words for a failure message. POSIX: a regular file of mode 0600. Windows: a
+// protected access list (nothing inherited) with one entry, full access for this process's user.
+QString whoMayOpen(const QString &path);
+// Whether this system keeps what whoMayOpen reads: always on POSIX; on Windows found by a file of
+// its own with an owner-only access list. Wine keeps no access lists (it maps them to a mode and
+// back) and says so in the log once.
+bool accessListsKept();
 
 // The detail box's text for a stored 内容, by the rule's own steps and apart from the program's
 // code: a CR LF before every 【, every # removed; then one line feed for each CR LF and each CR.
