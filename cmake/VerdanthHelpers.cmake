@@ -7,7 +7,10 @@ function(verdanth_test_environment variable)
     set(environment "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
     if(CMAKE_CROSSCOMPILING AND WIN32)
         # Under Wine (tests/support/wine-run), in a prefix of the build's own.
-        list(APPEND environment "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix")
+        # The offscreen platform on Windows reads its faces from one folder (tests/CMakeLists.txt
+        # fills it), through Wine's Z: drive.
+        list(APPEND environment "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix"
+                                "QT_QPA_FONTDIR=Z:${PROJECT_BINARY_DIR}/offscreen-fonts")
     endif()
     if(VERDANTH_SANITIZE)
         list(APPEND environment "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
@@ -51,6 +54,10 @@ function(verdanth_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE verdanth_settings verdanth_testsupport Qt6::Test ${ARG_LIBRARIES})
     verdanth_import_test_plugins(${name})
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        # Under Wine the results come back through a file (tests/support/wine-run).
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR};--qtest")
+    endif()
     verdanth_register_test(${name} COMMAND ${name})
 endfunction()
 
