@@ -128,6 +128,27 @@ QByteArray embeddedCollection()
 
 #ifdef Q_OS_WIN
 
+namespace {
+
+// The TOKEN_USER of the user this process runs as; empty when it cannot be read.
+std::vector<char> processUser()
+{
+    HANDLE token = nullptr;
+    std::vector<char> user;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user.resize(size);
+        if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
+            user.clear();
+        }
+        CloseHandle(token);
+    }
+    return user;
+}
+
+} // namespace
+
 QString whoMayOpen(const QString &path)
 {
     PACL dacl = nullptr;
@@ -148,18 +169,8 @@ QString whoMayOpen(const QString &path)
         if (!(control & SE_DACL_PROTECTED)) {
             found << QStringLiteral("entries inherited from the folder");
         }
-        HANDLE token = nullptr;
-        std::vector<char> user;
-        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-            DWORD size = 0;
-            GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-            user.resize(size);
-            if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
-                user.clear();
-            }
-            CloseHandle(token);
-        }
-        PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid;
+        const std::vector<char> user = processUser();
+        PSID self = user.empty() ? nullptr : reinterpret_cast<const TOKEN_USER *>(user.data())->User.Sid;
         for (DWORD i = 0; i < dacl->AceCount; ++i) {
             void *entry = nullptr;
             if (!GetAce(dacl, i, &entry)) {
@@ -189,19 +200,13 @@ QString whoMayOpen(const QString &path)
 bool accessListsKept()
 {
     static const bool kept = [] {
-        HANDLE token = nullptr;
+        const std::vector<char> user = processUser();
         std::wstring sddl;
-        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-            DWORD size = 0;
-            GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-            std::vector<char> user(size);
-            wchar_t *sid = nullptr;
-            if (GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
-                ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid, &sid)) {
-                sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
-                LocalFree(sid);
-            }
-            CloseHandle(token);
+        wchar_t *sid = nullptr;
+        if (!user.empty() &&
+            ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER *>(user.data())->User.Sid, &sid)) {
+            sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+            LocalFree(sid);
         }
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         if (sddl.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
