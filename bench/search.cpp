@@ -161,8 +161,8 @@ int rawSearch(const Keyword &keyword)
     return rows;
 }
 
-// An open of another statement, untimed: the list query would otherwise take the rows of the
-// previous iteration, which a user going from one keyword to another never gets.
+// An open of another statement, untimed, so that every timed action starts where a user going
+// from one keyword to another starts: with other rows in hand.
 void readSomethingElse(data::ListQuery &query)
 {
     query.replaceStatement(QStringLiteral("Select * from data where 0"));
