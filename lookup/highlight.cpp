@@ -167,9 +167,9 @@ QVector<Range> displayRanges(const DetailLayout &layout, const QVector<Range> &r
     return result;
 }
 
-QVector<Range> detailHighlights(const QString &stored, const QString &keyword)
+QVector<Range> detailHighlights(const QString &stored, const DetailLayout &layout, const QString &keyword)
 {
-    return displayRanges(layOutDetail(stored), highlightRanges(stored, keyword));
+    return displayRanges(layout, highlightRanges(stored, keyword));
 }
 
 QColor highlightColour()
