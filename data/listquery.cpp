@@ -70,7 +70,8 @@ void ListQuery::open()
     // Closed, the data set shows nothing of what is read here until it is whole. What the last
     // open read goes, its room stays; room for as much text as the file holds is taken at once, as
     // a block of megabytes grown step by step is copied again and again. Room never written takes
-    // no memory.
+    // no memory, but for the rest of a huge page already begun (pages.h): the whole table, the
+    // first open, fills every one.
     m_text.clear();
     m_ends.clear();
     m_text.reserve(static_cast<std::size_t>(QFileInfo(m_connection.database().databaseName()).size()));

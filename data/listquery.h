@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/pages.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QVector>
@@ -69,7 +71,7 @@ private:
     QStringList m_fields;
     // Cell i of the result (row by row, field by field) is bytes [m_ends[i - 1], m_ends[i]) of
     // m_text; a null cell is empty.
-    std::vector<char> m_text;
+    TextBlock m_text;
     std::vector<std::size_t> m_ends;
     int m_rows = 0;
     int m_current = -1;

@@ -18,7 +18,6 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -257,11 +256,6 @@ bool removeIfStill(const QString &path, const FileId &written)
     return deleted;
 }
 
-void releasePages(const void *, qint64)
-{
-    // The system trims the working set itself when memory runs short; nothing here waits on it.
-}
-
 #else
 
 PrivateFile::PrivateFile(const QString &path) : m_path(path)
@@ -348,22 +342,6 @@ bool removeIfStill(const QString &path, const FileId &written)
         return false;
     }
     return ::unlink(name.constData()) == 0;
-}
-
-void releasePages(const void *bytes, qint64 size)
-{
-#ifdef MADV_DONTNEED
-    // Whole pages inside the range only: the pages at its ends may hold other data.
-    const auto page = static_cast<quintptr>(::sysconf(_SC_PAGESIZE));
-    const quintptr begin = (reinterpret_cast<quintptr>(bytes) + page - 1) & ~(page - 1);
-    const quintptr end = (reinterpret_cast<quintptr>(bytes) + static_cast<quintptr>(size)) & ~(page - 1);
-    if (begin < end) {
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
-    }
-#else
-    Q_UNUSED(bytes)
-    Q_UNUSED(size)
-#endif
 }
 
 #endif

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
-// The only place in data/ that calls the operating system itself, with one branch for POSIX and
-// one for Windows: what Qt's file classes cannot promise about the working copy.
+// With pages.h, the only place in data/ that calls the operating system itself, with one branch
+// for POSIX and one for Windows: what Qt's file classes cannot promise about the working copy.
 namespace verdanth::data {
 
 // Which file a name stood for: another file that later takes the name has another identity.
@@ -56,10 +56,5 @@ QString privateDirectory();
 // Deletes `path` only while it is still the regular file `written`, so that a file another
 // process has put there since survives. Returns whether it deleted it.
 bool removeIfStill(const QString &path, const FileId &written);
-
-// Hands back to the system the memory pages that hold [bytes, bytes + size) of a read-only
-// mapping of the executable, once they have been read: they come back from the file if read
-// again, and meanwhile the process does not count them.
-void releasePages(const void *bytes, qint64 size);
 
 } // namespace verdanth::data

@@ -1,6 +1,7 @@
 #include "data/res.h"
 
 #include "data/error.h"
+#include "data/pages.h"
 
 #include <QResource>
 

@@ -80,7 +80,7 @@ QString Statement::columnName(int column) const
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
-void Statement::appendText(int column, std::vector<char> &to) const
+void Statement::appendText(int column, TextBlock &to) const
 {
     // Read through the value calls, which skip the checks each column call repeats. The value is
     // one the engine calls unprotected, which matters only to a connection shared by threads.

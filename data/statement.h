@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/pages.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -32,7 +34,7 @@ public:
     QString columnName(int column) const;
     // Appends column `column` of the current row as text, as the SQL driver's value would read
     // as a string: nothing for a null, an integer or a real in decimal, a blob's bytes.
-    void appendText(int column, std::vector<char> &to) const;
+    void appendText(int column, TextBlock &to) const;
 
 private:
     [[noreturn]] void fail() const;

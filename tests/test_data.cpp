@@ -39,6 +39,7 @@ private Q_SLOTS:
     void workingCopyLivesAsLongAsItsOwner();
 
     void openHoldsTheWholeResult();
+    void resultsManyTimesTheFile();
     void fieldTextAndMoves();
     void boundKeywordIsNeverStatementText();
     void closedDataSetRaises();
@@ -300,6 +301,78 @@ void DataTest::openHoldsTheWholeResult()
     QCOMPARE(query.recordCount(), 0);
     QVERIFY(query.eof());
     QCOMPARE(query.fieldText(2), QString());
+}
+
+#ifdef Q_OS_LINUX
+// The process's mapped address space, in bytes.
+static qint64 mappedBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:")) {
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+#endif
+
+void DataTest::resultsManyTimesTheFile()
+{
+    // Room for the rows is taken for the file's size. A result many times larger grows the block
+    // past it, from ordinary memory into blocks of megabytes with pages of their own, and every
+    // cell survives the moves; each block goes back to the system with its data set.
+    QVector<test::Row> rows = m_rows;
+    std::sort(rows.begin(), rows.end(), [](const test::Row &a, const test::Row &b) { return a.id < b.id; });
+    qint64 text = 0;
+    for (const test::Row &row : rows) {
+        text += QByteArray::number(row.id).size() + row.title.toUtf8().size() + row.content.toUtf8().size();
+    }
+    const int copies = static_cast<int>((qint64(8) << 20) / text) + 1;
+    const QString statement = QStringLiteral("with recursive copies(n) as (select 1 union all select n + 1 from copies "
+                                             "where n < %1) select data.* from copies, data order by n, 编号")
+                                  .arg(copies);
+    data::Connection connection;
+    openCopy(connection);
+    QVERIFY(QFileInfo(m_copy).size() * 8 < text * copies);
+
+    qint64 mappedWhileOpen = 0;
+    for (int round = 0; round < 6; ++round) {
+        data::ListQuery query(connection);
+        query.replaceStatement(statement);
+        query.open();
+        QCOMPARE(query.recordCount(), copies * rows.size());
+        if (round == 0) {
+            for (int r = 0; r < query.rowCount(); ++r) {
+                const test::Row &row = rows.at(r % rows.size());
+                QCOMPARE(query.data(query.index(r, 0)).toString(), QString::number(row.id));
+                QCOMPARE(query.data(query.index(r, 1)).toString(), row.title);
+                QCOMPARE(query.data(query.index(r, 2)).toString(), row.content);
+            }
+        }
+        // A smaller result after it reuses the room.
+        query.replaceStatement(QStringLiteral("Select * from data where 编号 = %1").arg(rows.last().id));
+        query.open();
+        QCOMPARE(query.recordCount(), 1);
+        QCOMPARE(query.fieldText(2), rows.last().content);
+#ifdef Q_OS_LINUX
+        if (round == 0) {
+            mappedWhileOpen = mappedBytes();
+        }
+#endif
+    }
+#ifdef Q_OS_LINUX
+    // Five more rounds of a block of at least 8 MiB each: one not handed back would show here.
+    QVERIFY(mappedWhileOpen > 0);
+    QVERIFY2(
+        mappedBytes() < mappedWhileOpen + (qint64(8) << 20),
+        qPrintable(QStringLiteral("%1 bytes mapped, %2 with the first block").arg(mappedBytes()).arg(mappedWhileOpen)));
+#else
+    Q_UNUSED(mappedWhileOpen)
+#endif
 }
 
 void DataTest::fieldTextAndMoves()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstddef>
+#include <vector>
+
+// The memory pages of the process's two big stretches of data, one branch for Linux and plain C++
+// elsewhere: the embedded collection as the executable maps it, and the list query's rows.
+namespace verdanth::data {
+
+// Hands back to the system the memory pages that hold [bytes, bytes + size) of a read-only
+// mapping of the executable, once they have been read: they come back from the file if read
+// again, and meanwhile the process does not count them.
+void releasePages(const void *bytes, qint64 size);
+
+// Room for a block of at least `bytes` that is written front to back right after it is taken and
+// then kept, as the list query's rows are; freeBlock takes the same size back. From 2 MiB on, on
+// Linux, every whole 2 MiB of it may come as one huge page at its first touch, which then counts
+// whole: room never written takes no memory but for the rest of a huge page already begun.
+void *allocateBlock(std::size_t bytes);
+void freeBlock(void *block, std::size_t bytes) noexcept;
+
+template <typename T> struct BlockAllocator
+{
+    using value_type = T;
+    BlockAllocator() = default;
+    template <typename U> BlockAllocator(const BlockAllocator<U> &) noexcept {}
+    T *allocate(std::size_t n) { return static_cast<T *>(allocateBlock(n * sizeof(T))); }
+    void deallocate(T *block, std::size_t n) noexcept { freeBlock(block, n * sizeof(T)); }
+    template <typename U> bool operator==(const BlockAllocator<U> &) const noexcept { return true; }
+    template <typename U> bool operator!=(const BlockAllocator<U> &) const noexcept { return false; }
+};
+
+// The list query's rows: UTF-8 text, one block for the whole result.
+using TextBlock = std::vector<char, BlockAllocator<char>>;
+
+} // namespace verdanth::data
