@@ -32,7 +32,8 @@ template <typename T> struct BlockAllocator
     template <typename U> bool operator!=(const BlockAllocator<U> &) const noexcept { return false; }
 };
 
-// The list query's rows: UTF-8 text, one block for the whole result.
-using TextBlock = std::vector<char, BlockAllocator<char>>;
+// The list query's rows: UTF-8 text, one block for the whole result, and where each cell ends.
+template <typename T> using Block = std::vector<T, BlockAllocator<T>>;
+using TextBlock = Block<char>;
 
 } // namespace verdanth::data
