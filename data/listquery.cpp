@@ -69,11 +69,11 @@ void ListQuery::open()
     }
     // Closed, the data set shows nothing of what is read here until it is whole. What the last
     // open read goes, its room stays; room for as much text as the file holds is taken at once, as
-    // a block of megabytes grown step by step is copied again and again. Room never written takes
-    // no memory, but for the rest of a huge page already begun (pages.h): the whole table, the
-    // first open, fills every one.
+    // a block of megabytes grown step by step is copied again and again.
     m_text.clear();
     m_ends.clear();
+    const std::size_t textRoom = m_text.capacity();
+    const std::size_t endsRoom = m_ends.capacity();
     m_text.reserve(static_cast<std::size_t>(QFileInfo(m_connection.database().databaseName()).size()));
     int rows = 0;
     while (statement.step()) {
@@ -82,6 +82,14 @@ void ListQuery::open()
             m_ends.push_back(m_text.size());
         }
         ++rows;
+    }
+    // Room taken by this open and left unfilled goes back at once, the rest of a huge page begun
+    // included. Room an earlier open filled stays: filled again, it costs no new pages.
+    if (m_text.capacity() != textRoom) {
+        releaseUnused(m_text);
+    }
+    if (m_ends.capacity() != endsRoom) {
+        releaseUnused(m_ends);
     }
 
     beginResetModel();

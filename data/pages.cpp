@@ -22,7 +22,8 @@ std::uintptr_t pageSize()
     return static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
 }
 
-std::size_t wholePages(std::size_t bytes)
+// A block of megabytes takes pages of its own.
+std::size_t mappedSize(std::size_t bytes)
 {
     const std::uintptr_t page = pageSize();
     return static_cast<std::size_t>((bytes + page - 1) & ~(page - 1));
@@ -42,18 +43,19 @@ void releasePages(const void *bytes, qint64 size)
     }
 }
 
-// A block of megabytes gets pages of its own, starting on a huge page, and asks for huge pages:
-// then every whole 2 MiB of it comes in one page fault instead of 512. The first touch of a page
-// is most of what filling the block costs (on a virtual machine, 11 ms for the 3.8 MB of the
-// collection's rows against 2 ms to copy them), and the rows are written once, at the start. Only
-// whole huge pages inside the block become huge, so the process never holds more than the block
-// takes in small pages; where the system has no huge pages to give, the hint changes nothing.
+// The first touch of a page is most of what filling a block costs: on a virtual machine, 12.5 ms
+// for the 3.6 MB of the collection's rows at 1x against 1.8 ms to copy them into pages already
+// touched. A block of megabytes therefore gets pages of its own, starting on a huge page, and asks
+// for huge pages: each whole 2 MiB of it comes in one fault instead of 512, and the tail in small
+// pages. A huge page for the tail too would save as much again at 1x, but the rows leave a tenth of
+// it unfilled, held until released, and the process's peak would grow by that; where the system
+// has no huge pages to give, the hint changes nothing.
 void *allocateBlock(std::size_t bytes)
 {
     if (bytes < hugePage) {
         return ::operator new(bytes);
     }
-    const std::size_t size = wholePages(bytes);
+    const std::size_t size = mappedSize(bytes);
     // One huge page more than the block, to find a start on a huge page; the rest goes back.
     void *mapping = ::mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) {
@@ -75,7 +77,18 @@ void freeBlock(void *block, std::size_t bytes) noexcept
     if (bytes < hugePage) {
         ::operator delete(block);
     } else {
-        ::munmap(block, wholePages(bytes));
+        ::munmap(block, mappedSize(bytes));
+    }
+}
+
+void releaseUnused(const void *block, std::size_t used, std::size_t bytes)
+{
+    // Only a huge page begun holds room never written; the small pages past it are taken only
+    // when written, and ordinary memory is the allocator's. A huge page handed back in part
+    // becomes small pages.
+    const std::size_t huge = bytes < hugePage ? 0 : mappedSize(bytes) & ~(hugePage - 1);
+    if (used < huge) {
+        releasePages(static_cast<const char *>(block) + used, static_cast<qint64>(huge - used));
     }
 }
 
@@ -95,6 +108,8 @@ void freeBlock(void *block, std::size_t) noexcept
 {
     ::operator delete(block);
 }
+
+void releaseUnused(const void *, std::size_t, std::size_t) {}
 
 #endif
 

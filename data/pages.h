@@ -16,10 +16,13 @@ void releasePages(const void *bytes, qint64 size);
 
 // Room for a block of at least `bytes` that is written front to back right after it is taken and
 // then kept, as the list query's rows are; freeBlock takes the same size back. From 2 MiB on, on
-// Linux, every whole 2 MiB of it may come as one huge page at its first touch, which then counts
-// whole: room never written takes no memory but for the rest of a huge page already begun.
+// Linux, each whole 2 MiB of it comes as a huge page, in one fault at its first touch and counted
+// whole from then on: releaseUnused hands back what the block's data does not fill.
 void *allocateBlock(std::size_t bytes);
 void freeBlock(void *block, std::size_t bytes) noexcept;
+// Hands back the memory of a block of `bytes` past its first `used`, which hold nothing; they
+// read as zeros if read again.
+void releaseUnused(const void *block, std::size_t used, std::size_t bytes);
 
 template <typename T> struct BlockAllocator
 {
@@ -35,5 +38,10 @@ template <typename T> struct BlockAllocator
 // The list query's rows: UTF-8 text, one block for the whole result, and where each cell ends.
 template <typename T> using Block = std::vector<T, BlockAllocator<T>>;
 using TextBlock = Block<char>;
+
+template <typename T> void releaseUnused(const Block<T> &block)
+{
+    releaseUnused(block.data(), block.size() * sizeof(T), block.capacity() * sizeof(T));
+}
 
 } // namespace verdanth::data

@@ -40,6 +40,7 @@ private Q_SLOTS:
 
     void openHoldsTheWholeResult();
     void resultsManyTimesTheFile();
+    void roomLeftUnfilledGoesBack();
     void fieldTextAndMoves();
     void boundKeywordIsNeverStatementText();
     void closedDataSetRaises();
@@ -304,19 +305,24 @@ void DataTest::openHoldsTheWholeResult()
 }
 
 #ifdef Q_OS_LINUX
-// The process's mapped address space, in bytes.
-static qint64 mappedBytes()
+// A figure of the process's memory from /proc/self/status ("VmSize", "VmRSS"), in bytes.
+static qint64 processMemory(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:")) {
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (line.startsWith(field + ':')) {
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
         }
     }
     return -1;
+}
+
+static qint64 mappedBytes()
+{
+    return processMemory("VmSize");
 }
 #endif
 
@@ -372,6 +378,44 @@ void DataTest::resultsManyTimesTheFile()
         qPrintable(QStringLiteral("%1 bytes mapped, %2 with the first block").arg(mappedBytes()).arg(mappedWhileOpen)));
 #else
     Q_UNUSED(mappedWhileOpen)
+#endif
+}
+
+void DataTest::roomLeftUnfilledGoesBack()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the process's resident memory is read from /proc");
+#else
+    // A file of megabytes: the first open takes room for all of it, in huge pages where the system
+    // has them, and a small result fills a few bytes of the first.
+    const QString file = m_dir->filePath(QStringLiteral("large.sqlite"));
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        const char *fill = "create table data (编号 integer primary key, 标题 text, 内容 text);"
+                           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+                           "insert into data select i, 'title ' || i, hex(zeroblob(500)) from n;";
+        QCOMPARE(sqlite3_exec(db, fill, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    QVERIFY(QFileInfo(file).size() > (qint64(3) << 20));
+    data::Connection connection;
+    connection.setDatabaseFile(file);
+    data::ListQuery query(connection);
+    query.replaceStatement(QStringLiteral("Select * from data where 编号 = 1"));
+    connection.ensureOpen();
+    const qint64 before = processMemory("VmRSS");
+    query.open();
+    const qint64 grown = processMemory("VmRSS") - before;
+    QCOMPARE(query.recordCount(), 1);
+    QVERIFY2(grown < (qint64(1) << 20), qPrintable(QStringLiteral("%1 bytes more resident for one row").arg(grown)));
+
+    // The whole table then fills the room the first open kept.
+    query.replaceStatement(QStringLiteral("Select * from data"));
+    query.open();
+    QCOMPARE(query.recordCount(), 4000);
+    QCOMPARE(query.data(query.index(3999, 1)).toString(), QStringLiteral("title 4000"));
+    QCOMPARE(query.data(query.index(3999, 2)).toString(), QString(1000, QLatin1Char('0')));
 #endif
 }
 
