@@ -72,8 +72,7 @@ void ListQuery::open()
     // a block of megabytes grown step by step is copied again and again.
     m_text.clear();
     m_ends.clear();
-    const std::size_t textRoom = m_text.capacity();
-    const std::size_t endsRoom = m_ends.capacity();
+    const std::size_t room = m_text.capacity();
     m_text.reserve(static_cast<std::size_t>(QFileInfo(m_connection.database().databaseName()).size()));
     int rows = 0;
     while (statement.step()) {
@@ -85,11 +84,8 @@ void ListQuery::open()
     }
     // Room taken by this open and left unfilled goes back at once, the rest of a huge page begun
     // included. Room an earlier open filled stays: filled again, it costs no new pages.
-    if (m_text.capacity() != textRoom) {
-        releaseUnused(m_text);
-    }
-    if (m_ends.capacity() != endsRoom) {
-        releaseUnused(m_ends);
+    if (m_text.capacity() != room) {
+        m_text.releaseUnused();
     }
 
     beginResetModel();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/pages.h"
+#include "data/textblock.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -72,7 +72,7 @@ private:
     // Cell i of the result (row by row, field by field) is bytes [m_ends[i - 1], m_ends[i]) of
     // m_text; a null cell is empty.
     TextBlock m_text;
-    Block<std::size_t> m_ends;
+    std::vector<std::size_t> m_ends;
     int m_rows = 0;
     int m_current = -1;
     bool m_open = false;

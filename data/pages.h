@@ -3,7 +3,6 @@
 #include <QtGlobal>
 
 #include <cstddef>
-#include <vector>
 
 // The memory pages of the process's two big stretches of data, one branch for Linux and plain C++
 // elsewhere: the embedded collection as the executable maps it, and the list query's rows.
@@ -23,25 +22,5 @@ void freeBlock(void *block, std::size_t bytes) noexcept;
 // Hands back the memory of a block of `bytes` past its first `used`, which hold nothing; they
 // read as zeros if read again.
 void releaseUnused(const void *block, std::size_t used, std::size_t bytes);
-
-template <typename T> struct BlockAllocator
-{
-    using value_type = T;
-    BlockAllocator() = default;
-    template <typename U> BlockAllocator(const BlockAllocator<U> &) noexcept {}
-    T *allocate(std::size_t n) { return static_cast<T *>(allocateBlock(n * sizeof(T))); }
-    void deallocate(T *block, std::size_t n) noexcept { freeBlock(block, n * sizeof(T)); }
-    template <typename U> bool operator==(const BlockAllocator<U> &) const noexcept { return true; }
-    template <typename U> bool operator!=(const BlockAllocator<U> &) const noexcept { return false; }
-};
-
-// The list query's rows: UTF-8 text, one block for the whole result, and where each cell ends.
-template <typename T> using Block = std::vector<T, BlockAllocator<T>>;
-using TextBlock = Block<char>;
-
-template <typename T> void releaseUnused(const Block<T> &block)
-{
-    releaseUnused(block.data(), block.size() * sizeof(T), block.capacity() * sizeof(T));
-}
 
 } // namespace verdanth::data

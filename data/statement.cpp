@@ -1,6 +1,7 @@
 #include "data/statement.h"
 
 #include "data/error.h"
+#include "data/textblock.h"
 
 #include <QLocale>
 
@@ -90,20 +91,21 @@ void Statement::appendText(int column, TextBlock &to) const
         break;
     case SQLITE_INTEGER: {
         char digits[24];
-        to.insert(to.end(), digits, std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(value)).ptr);
+        const char *end = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(value)).ptr;
+        to.append(digits, static_cast<std::size_t>(end - digits));
         break;
     }
     case SQLITE_FLOAT: {
         const QByteArray number =
             QLocale::c().toString(sqlite3_value_double(value), 'g', QLocale::FloatingPointShortest).toLatin1();
-        to.insert(to.end(), number.begin(), number.end());
+        to.append(number.constData(), static_cast<std::size_t>(number.size()));
         break;
     }
     default:
         // Text as it is stored, UTF-8 in this program's files, or a blob's bytes. The pointer is
         // taken first, as the engine asks; an empty value may have none.
         if (const auto *bytes = static_cast<const char *>(sqlite3_value_blob(value))) {
-            to.insert(to.end(), bytes, bytes + sqlite3_value_bytes(value));
+            to.append(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value)));
         }
     }
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "data/pages.h"
-
 #include <QString>
 #include <QtGlobal>
 
@@ -12,6 +10,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace verdanth::data {
+
+class TextBlock;
 
 // One statement compiled on the engine's connection, finalized when it goes. Every failure is
 // raised as verdanth::Error; where the engine failed, with the engine's own message.
