@@ -319,11 +319,6 @@ static qint64 processMemory(const QByteArray &field)
     }
     return -1;
 }
-
-static qint64 mappedBytes()
-{
-    return processMemory("VmSize");
-}
 #endif
 
 void DataTest::resultsManyTimesTheFile()
@@ -366,16 +361,18 @@ void DataTest::resultsManyTimesTheFile()
         QCOMPARE(query.fieldText(2), rows.last().content);
 #ifdef Q_OS_LINUX
         if (round == 0) {
-            mappedWhileOpen = mappedBytes();
+            mappedWhileOpen = processMemory("VmSize");
         }
 #endif
     }
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
     // Five more rounds of a block of at least 8 MiB each: one not handed back would show here.
+    // AddressSanitizer keeps freed memory mapped in its quarantine, so the figure says nothing there.
     QVERIFY(mappedWhileOpen > 0);
-    QVERIFY2(
-        mappedBytes() < mappedWhileOpen + (qint64(8) << 20),
-        qPrintable(QStringLiteral("%1 bytes mapped, %2 with the first block").arg(mappedBytes()).arg(mappedWhileOpen)));
+    QVERIFY2(processMemory("VmSize") < mappedWhileOpen + (qint64(8) << 20),
+             qPrintable(QStringLiteral("%1 bytes mapped, %2 with the first block")
+                            .arg(processMemory("VmSize"))
+                            .arg(mappedWhileOpen)));
 #else
     Q_UNUSED(mappedWhileOpen)
 #endif
