@@ -47,9 +47,9 @@ void releasePages(const void *bytes, qint64 size)
 // for the 3.6 MB of the collection's rows at 1x against 1.8 ms to copy them into pages already
 // touched. A block of megabytes therefore gets pages of its own, starting on a huge page, and asks
 // for huge pages: each whole 2 MiB of it comes in one fault instead of 512, and the tail in small
-// pages. A huge page for the tail too would save as much again at 1x, but the rows leave a tenth of
-// it unfilled, held until released, and the process's peak would grow by that; where the system
-// has no huge pages to give, the hint changes nothing.
+// pages. A huge page for the tail too was about 3 ms faster at 1x, but the rows leave a tenth of it
+// unfilled, and that stays resident from its first touch until it is handed back; where the
+// system has no huge pages to give, the hint changes nothing.
 void *allocateBlock(std::size_t bytes)
 {
     if (bytes < hugePage) {
