@@ -5,6 +5,7 @@
 #include "lookup/detail.h"
 #include "lookup/links.h"
 #include "lookup/session.h"
+#include "lookup/statusline.h"
 #include "lookup/texts.h"
 #include "ui_Unit1.h"
 
@@ -50,11 +51,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     }
 
     ui->StatusBar1->setFixedHeight(23);
-    m_statusLine = new QLabel(ui->StatusBar1);
+    m_statusLine = new lookup::StatusLine(ui->StatusBar1);
     m_statusLine->setObjectName(QStringLiteral("StatusPanel0"));
-    // The status line repeats the keyword: shown as typed, never read as markup (a keyword
-    // such as <img src=...> would otherwise make the label load a file).
-    m_statusLine->setTextFormat(Qt::PlainText);
     m_statusLine->setFixedWidth(300);
     m_contactLine = new QLabel(lookup::contactStatus(), ui->StatusBar1);
     m_contactLine->setObjectName(QStringLiteral("StatusPanel1"));
@@ -83,7 +81,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     bind(ui->Button_Copy, &QPushButton::clicked, &TForm1::Button_CopyClick);
     bind(ui->Button_Web, &QPushButton::clicked, &TForm1::Button_WebClick);
     bind(ui->Button_Updata, &QPushButton::clicked, &TForm1::Button_UpdataClick);
-    bind(ui->ComboBox_Class, &QComboBox::editTextChanged, &TForm1::ComboBox_ClassChange);
+    connect(ui->ComboBox_Class, &QComboBox::editTextChanged, this, &TForm1::categoryTextChanged);
     bind(ui->searchkeyword, &app::ClickLineEdit::clicked, &TForm1::searchkeywordClick);
     bind(ui->searchkeyword, &app::ClickLineEdit::doubleClicked, &TForm1::searchkeywordDblClick);
     bind(ui->DBGrid1, &lookup::DataGrid::cellClicked, &TForm1::DBGrid1CellClick);
@@ -91,7 +89,6 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     bind(ui->Label8, &app::ClickLabel::clicked, &TForm1::Label8Click);
     bind(ui->Label3, &app::ClickLabel::clicked, &TForm1::Label3Click);
     bind(ui->Label5, &app::ClickLabel::clicked, &TForm1::Label5Click);
-    ui->ComboBox_Class->installEventFilter(this);
 
     FormCreate();
 }
@@ -179,12 +176,29 @@ void TForm1::Button_SearchClick()
     m_lookup->search(ui->searchkeyword->text());
 }
 
-void TForm1::ComboBox_ClassChange()
+void TForm1::categoryTextChanged()
 {
-    if (m_typingCategory) {
-        m_categoryChanged = true;
+    // The category action runs once the event that changed the text has been handled, never
+    // inside it. An input method's commit is such an event: a message box opened inside it takes
+    // the focus, Qt then has the input method commit its pre-edit text, and IBus still holds that
+    // text until its commit event returns, so it would arrive again, and again with every box.
+    // The typed text and its inline completion, two changes from one keystroke, also come here
+    // before the action runs, which then searches once, for the whole item.
+    if (m_categoryPending) {
         return;
     }
+    m_categoryPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_categoryPending = false;
+            guarded([this] { ComboBox_ClassChange(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::ComboBox_ClassChange()
+{
     const QString text = ui->ComboBox_Class->currentText();
     if (lookup::isCategory(text)) {
         ui->searchkeyword->setText(text);
@@ -259,9 +273,6 @@ void TForm1::installWheelHook()
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->ComboBox_Class) {
-        return typeIntoCategories(event);
-    }
     if (event->type() == QEvent::Wheel && m_wheelHooked) {
         return NewGridWnd(event);
     }
@@ -276,22 +287,5 @@ bool TForm1::NewGridWnd(QEvent *event)
         return false;
     }
     guarded([this, step] { m_lookup->moveBy(step); });
-    return true;
-}
-
-bool TForm1::typeIntoCategories(QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::InputMethod) {
-        return false;
-    }
-    // Deliver the keystroke here, so the text changes it makes (the typed text, then the inline
-    // completion) are seen as one, and the category action runs once for the final text.
-    m_typingCategory = true;
-    m_categoryChanged = false;
-    static_cast<QObject *>(ui->ComboBox_Class)->event(event);
-    m_typingCategory = false;
-    if (m_categoryChanged) {
-        guarded([this] { ComboBox_ClassChange(); });
-    }
     return true;
 }

@@ -16,7 +16,8 @@ class ListQuery;
 
 namespace verdanth::lookup {
 class Session;
-}
+class StatusLine;
+} // namespace verdanth::lookup
 
 // The main window. It only wires the form to lookup/, its one door to the collection; every
 // handler is a few lines.
@@ -58,7 +59,7 @@ protected:
 
 private:
     bool NewGridWnd(QEvent *event);
-    bool typeIntoCategories(QEvent *event);
+    void categoryTextChanged();
     void installWheelHook();
     void inform(const QString &text);
     // The default failure handler: what an action raises is shown in the failure box and the
@@ -68,15 +69,13 @@ private:
     QString versionText() const;
 
     std::unique_ptr<Ui::TForm1> ui;
-    QLabel *m_statusLine = nullptr;
+    verdanth::lookup::StatusLine *m_statusLine = nullptr;
     QLabel *m_contactLine = nullptr;
     verdanth::lookup::Session *m_lookup = nullptr;
     bool m_wheelHooked = false;
     bool m_closed = false;
-    // Typing into the category box: Qt reports the typed text and then its inline completion
-    // as two changes; the search runs once, for the final text.
-    bool m_typingCategory = false;
-    bool m_categoryChanged = false;
+    // A category action is waiting for the event that changed the category box's text to end.
+    bool m_categoryPending = false;
 };
 
 extern TForm1 *Form1;

@@ -14,13 +14,13 @@
 #include "data/workingcopy.h"
 #include "lookup/datagrid.h"
 #include "lookup/lister.h"
+#include "lookup/statusline.h"
 #include "lookup/texts.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -136,7 +136,7 @@ struct Page
     data::ListQuery query{connection};
     QWidget host;
     lookup::DataGrid grid{&host};
-    QLabel status{&host};
+    lookup::StatusLine status{&host};
     int messages = 0;
     lookup::Lister lister{query, grid, status, [this](const QString &) { ++messages; }};
 };

@@ -3,6 +3,7 @@
 #include "data/listquery.h"
 #include "lookup/gridaccessible.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -94,11 +95,57 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     // Not QTableView's own: it tells assistive technology where the new cell is among all the
     // model's columns, and this grid's accessible interface counts only the columns on show.
     QAbstractItemView::currentChanged(current, previous);
-    announce(QAccessible::Focus, current);
+    // A screen reader moves its attention to whatever it is told has the focus: a search run from
+    // the button or the category box moves the current row, and the keyboard stays where it was.
+    if (hasFocus()) {
+        announce(QAccessible::Focus, current);
+    }
     if (m_query && current.isValid()) {
         m_query->setCurrentRow(current.row());
     }
     verticalHeader()->viewport()->update();
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Tab moves between the cells, and past the last one (Shift+Tab before the first) it leaves
+    // the list, as in Qt's other item views: QTableView would wrap round, and a keyboard user
+    // could never reach the rest of the window.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && model()) {
+        if (cursorAction == MoveNext && isLastCell(current, +1)) {
+            return current;
+        }
+        if (cursorAction == MovePrevious && isLastCell(current, -1)) {
+            return current;
+        }
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+bool DataGrid::isLastCell(const QModelIndex &index, int direction) const
+{
+    const int rows = model()->rowCount(rootIndex());
+    const int columns = model()->columnCount(rootIndex());
+    const int row = index.row();
+    for (int column = index.column() + direction; column >= 0 && column < columns; column += direction) {
+        if (!isColumnHidden(column)) {
+            return false;
+        }
+    }
+    return direction > 0 ? row == rows - 1 : row == 0;
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    // Ctrl+Tab leaves the list from any cell, as it leaves Qt's text boxes that take Tab.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        event->modifiers().testFlag(Qt::ControlModifier)) {
+        const bool forward = event->key() == Qt::Key_Tab && !event->modifiers().testFlag(Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(forward);
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DataGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)

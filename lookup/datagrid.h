@@ -27,7 +27,7 @@ protected:
 };
 
 // The list grid: read-only, title row, record indicator, grid lines, columns the user can
-// widen, Tab moving between cells. Its current row and the list query's current record are
+// widen, Tab moving between cells and leaving after the last. Its current row and the list query's current record are
 // kept the same in both directions. Assistive technology sees only the columns on show
 // (gridaccessible.h).
 class DataGrid : public QTableView
@@ -49,10 +49,14 @@ Q_SIGNALS:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     void followRecord(int row);
+    // Whether no shown cell follows this one in the direction given (+1 forward, -1 back).
+    bool isLastCell(const QModelIndex &index, int direction) const;
     void announce(QAccessible::Event event, const QModelIndex &index);
 
     data::ListQuery *m_query = nullptr;

@@ -1,14 +1,14 @@
 #include "lookup/lister.h"
 
 #include "data/listquery.h"
+#include "lookup/statusline.h"
 #include "lookup/texts.h"
 
-#include <QLabel>
 #include <QTableView>
 
 namespace verdanth::lookup {
 
-Lister::Lister(data::ListQuery &query, QTableView &grid, QLabel &statusLine, Inform inform)
+Lister::Lister(data::ListQuery &query, QTableView &grid, StatusLine &statusLine, Inform inform)
     : m_query(query), m_grid(grid), m_statusLine(statusLine), m_inform(std::move(inform))
 {}
 
@@ -33,7 +33,7 @@ void Lister::countWholeTable()
 {
     m_query.replaceStatement(wholeTableStatement());
     m_query.open();
-    m_statusLine.setText(countStatus(m_query.recordCount()));
+    m_statusLine.report(countStatus(m_query.recordCount()));
 }
 
 void Lister::list()
@@ -42,7 +42,7 @@ void Lister::list()
     m_query.replaceStatement(listStatement());
     m_query.open();
     setupColumns();
-    m_statusLine.setText(countStatus(m_query.recordCount()));
+    m_statusLine.report(countStatus(m_query.recordCount()));
 }
 
 void Lister::search(const QString &keyword)
@@ -56,7 +56,7 @@ void Lister::search(const QString &keyword)
     m_query.replaceStatement(searchStatement());
     m_query.bindValue(searchPlaceholder(), searchPattern(keyword));
     m_query.open();
-    m_statusLine.setText(searchStatus(keyword, m_query.recordCount()));
+    m_statusLine.report(searchStatus(keyword, m_query.recordCount()));
     if (m_query.eof()) {
         m_inform(QStringLiteral("对不起没有找到相关信息！请重新输入关键词"));
         m_query.replaceStatement(wholeTableStatement());

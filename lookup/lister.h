@@ -4,7 +4,6 @@
 
 #include <functional>
 
-class QLabel;
 class QTableView;
 
 namespace verdanth::data {
@@ -12,6 +11,8 @@ class ListQuery;
 }
 
 namespace verdanth::lookup {
+
+class StatusLine;
 
 // The three ways of filling the list: the whole table, a keyword search, a category. Messages
 // for the user go through `inform`, which shows them and returns once they are dismissed, so
@@ -26,7 +27,7 @@ public:
     static constexpr int titleColumn = 1;
     static constexpr int contentColumn = 2;
 
-    Lister(data::ListQuery &query, QTableView &grid, QLabel &statusLine, Inform inform);
+    Lister(data::ListQuery &query, QTableView &grid, StatusLine &statusLine, Inform inform);
 
     // The status line's notice until the start-up has counted the table.
     void welcome();
@@ -43,7 +44,7 @@ public:
 private:
     data::ListQuery &m_query;
     QTableView &m_grid;
-    QLabel &m_statusLine;
+    StatusLine &m_statusLine;
     Inform m_inform;
     QString m_activeKeyword;
 };

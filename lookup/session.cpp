@@ -6,13 +6,12 @@
 #include "data/workingcopy.h"
 #include "lookup/datagrid.h"
 #include "lookup/detail.h"
+#include "lookup/statusline.h"
 #include "lookup/texts.h"
-
-#include <QLabel>
 
 namespace verdanth::lookup {
 
-Session::Session(DataGrid &grid, QLabel &statusLine, Lister::Inform inform, QObject *parent)
+Session::Session(DataGrid &grid, StatusLine &statusLine, Lister::Inform inform, QObject *parent)
     : QObject(parent), m_connection(new data::Connection(this)), m_query(new data::ListQuery(*m_connection, this)),
       m_lister(*m_query, grid, statusLine, std::move(inform))
 {

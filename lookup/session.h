@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class QLabel;
 class QPlainTextEdit;
 
 namespace verdanth::data {
@@ -18,6 +17,7 @@ class WorkingCopy;
 namespace verdanth::lookup {
 
 class DataGrid;
+class StatusLine;
 
 // The window's one door to the collection: the run's connection, working copy and list query,
 // and the actions on them. The window hands over the controls they act on; the status line is
@@ -30,7 +30,7 @@ class Session : public QObject
 public:
     // Binds the grid to the list query and puts the welcome notice on the status line, which
     // stays there when the start-up fails.
-    Session(DataGrid &grid, QLabel &statusLine, Lister::Inform inform, QObject *parent = nullptr);
+    Session(DataGrid &grid, StatusLine &statusLine, Lister::Inform inform, QObject *parent = nullptr);
     ~Session() override;
 
     // The start-up's steps from writing the working copy to the list action: the copy written

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -53,6 +54,11 @@ private Q_SLOTS:
     void gridShowsOnlyItsShownColumns_data();
     void gridShowsOnlyItsShownColumns();
     void gridFollowsASearch();
+
+    void searchCountIsANotification_data();
+    void searchCountIsANotification();
+    void tabLeavesTheList_data();
+    void tabLeavesTheList();
 
 private:
     QTableView *grid() const { return m_form->findChild<QTableView *>(QStringLiteral("DBGrid1")); }
@@ -325,6 +331,120 @@ void AccessibilityTest::gridFollowsASearch()
         }
     }
     QCOMPARE(table->cellAt(model->rowCount(), 0), nullptr);
+}
+
+void AccessibilityTest::searchCountIsANotification_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a click on 搜索") << QStringLiteral("click");
+    QTest::newRow("Space on 搜索") << QStringLiteral("space");
+    QTest::newRow("Down in the category box") << QStringLiteral("down");
+}
+
+// A screen reader hears a count only when something tells it; the status line is a label, which
+// it reads when it is asked to. The notification is what it speaks, and the list, which the search
+// refills, keeps out of the way: the keyboard focus stays on what the user pressed.
+void AccessibilityTest::searchCountIsANotification()
+{
+    QFETCH(QString, how);
+    auto *keyword = m_form->findChild<QLineEdit *>(QStringLiteral("searchkeyword"));
+    auto *button = m_form->findChild<QPushButton *>(QStringLiteral("Button_Search"));
+    auto *categories = m_form->findChild<QComboBox *>(QStringLiteral("ComboBox_Class"));
+    QWidget *notice = m_form->findChild<QWidget *>(QStringLiteral("StatusNotice"));
+    QVERIFY(notice);
+    // Nothing to hear before the user has asked for anything.
+    QVERIFY(!notice->isVisible());
+
+    QWidget *pressed = button;
+    keyword->setText(QStringLiteral("补血"));
+    if (how == QStringLiteral("click")) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (how == QStringLiteral("space")) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+    } else {
+        pressed = categories;
+        categories->setFocus();
+        QTest::keyClick(categories, Qt::Key_Down);
+        test::handlePostedEvents();
+    }
+    const QString word = how == QStringLiteral("down") ? categories->itemText(0) : QStringLiteral("补血");
+    const QString status = m_form->statusLine();
+    QVERIFY2(status.startsWith(QStringLiteral("关于") + word), qPrintable(status));
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    QAccessibleInterface *heard = accessibleOf(notice);
+    QVERIFY(heard);
+    QCOMPARE(heard->role(), QAccessible::Notification);
+    QCOMPARE(heard->text(QAccessible::Name), status);
+    QVERIFY(notice->isVisible());
+    QVERIFY(!heard->state().invisible);
+    // Inside the status bar, where screen readers look for such notices.
+    QAccessibleInterface *ancestor = heard->parent();
+    while (ancestor && ancestor->role() != QAccessible::StatusBar) {
+        ancestor = ancestor->parent();
+    }
+    QVERIFY(ancestor);
+    QCOMPARE(ancestor->object(), m_form->findChild<QStatusBar *>(QStringLiteral("StatusBar1")));
+
+    QCOMPARE(QApplication::focusWidget(), pressed);
+    QVERIFY(!grid()->hasFocus());
+    QVERIFY(!accessibleOf(grid())->state().focused);
+}
+
+void AccessibilityTest::tabLeavesTheList_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("rowAfter"); // -1: the focus has left the list
+    QTest::addColumn<bool>("forward");
+    const int last = -2; // the last row, whatever the count
+    QTest::newRow("Tab inside") << 5 << int(Qt::Key_Tab) << 0 << 6 << true;
+    QTest::newRow("Shift+Tab inside") << 5 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 4 << false;
+    QTest::newRow("Tab on the last row") << last << int(Qt::Key_Tab) << 0 << -1 << true;
+    QTest::newRow("Shift+Tab on the first row") << 0 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << -1 << false;
+    QTest::newRow("Ctrl+Tab") << 5 << int(Qt::Key_Tab) << int(Qt::ControlModifier) << -1 << true;
+    QTest::newRow("Ctrl+Shift+Tab") << 5 << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << -1
+                                    << false;
+}
+
+void AccessibilityTest::tabLeavesTheList()
+{
+    QFETCH(int, row);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, rowAfter);
+    QFETCH(bool, forward);
+    QTableView *list = grid();
+    const int rows = list->model()->rowCount();
+    QVERIFY(rows > 10);
+    if (row < 0) {
+        row = rows - 1;
+    }
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(row, 1));
+    QVERIFY(list->hasFocus());
+    QWidget *next = list->nextInFocusChain();
+    while (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible()) {
+        next = next->nextInFocusChain();
+    }
+    QWidget *previous = list->previousInFocusChain();
+    while (!(previous->focusPolicy() & Qt::TabFocus) || !previous->isVisible()) {
+        previous = previous->previousInFocusChain();
+    }
+
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (rowAfter >= 0) {
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex().row(), rowAfter);
+        return;
+    }
+    QVERIFY(!list->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), forward ? next : previous);
+    // The row the user left stays current, and the page the list is on stays shown.
+    QCOMPARE(list->currentIndex().row(), row);
+    QCOMPARE(m_form->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->currentIndex(), 0);
 }
 
 QTEST_MAIN(AccessibilityTest)

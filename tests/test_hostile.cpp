@@ -304,6 +304,7 @@ void HostileTest::categoryBox()
     auto *combo = m_form->findChild<QComboBox *>(QStringLiteral("ComboBox_Class"));
     const QString searchBoxBefore = searchBox()->text();
     combo->setEditText(keyword);
+    test::handlePostedEvents();
     VERIFY_TEXT(combo->currentText(), keyword);
     if (!lookup::isCategory(keyword)) {
         // Its prompt, or nothing: no search runs and nothing changes.

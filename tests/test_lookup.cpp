@@ -77,6 +77,7 @@ private Q_SLOTS:
     void typingCompletesAndSearchesOnce_data();
     void typingCompletesAndSearchesOnce();
     void typingTextNoItemBegins();
+    void fruitlessCommitAsksOnceAfterTheEvent();
 
     void cellClickShowsTheLaidOutText_data();
     void cellClickShowsTheLaidOutText();
@@ -297,6 +298,7 @@ void LookupTest::categoryPick()
     list->scrollTo(index);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
     QTRY_VERIFY(!list->isVisible());
+    test::handlePostedEvents();
 
     QCOMPARE(m_categories->currentText(), word);
     QCOMPARE(m_keyword->text(), word);
@@ -336,6 +338,10 @@ void LookupTest::typingCompletesAndSearchesOnce()
     } else {
         QTest::sendKeyEvent(QTest::Click, m_categories, Qt::Key_unknown, QStringLiteral("补"), Qt::NoModifier);
     }
+    // The search runs once the event has been handled, never inside it.
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(m_keyword->text(), QStringLiteral("请输入搜索关键词"));
+    test::handlePostedEvents();
 
     QCOMPARE(m_categories->currentText(), QStringLiteral("补气"));
     QCOMPARE(m_keyword->text(), QStringLiteral("补气"));
@@ -353,7 +359,7 @@ void LookupTest::typingTextNoItemBegins()
 {
     m_categories->setFocus();
     m_categories->lineEdit()->selectAll();
-    QTest::keyClicks(m_categories, QStringLiteral("zz"));
+    test::typeKeys(m_categories, QStringLiteral("zz"));
     QCOMPARE(m_categories->currentText(), QStringLiteral("zz"));
     QCOMPARE(m_keyword->text(), QStringLiteral("zz"));
     // One search per character typed: "z", then "zz"; neither finds anything.
@@ -364,9 +370,39 @@ void LookupTest::typingTextNoItemBegins()
     m_boxes->boxes.clear();
     m_categories->lineEdit()->selectAll();
     QTest::keyClick(m_categories, Qt::Key_Delete);
+    test::handlePostedEvents();
     QCOMPARE(m_categories->currentText(), QString());
     QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(m_keyword->text(), QStringLiteral("zz"));
+}
+
+// A message box opened while an input method's commit is being delivered takes the focus, and an
+// input method that commits its pre-edit text on a change of focus (IBus) then sends the same text
+// again: the box is opened once the commit has been handled.
+void LookupTest::fruitlessCommitAsksOnceAfterTheEvent()
+{
+    const QString statusBefore = m_form->statusLine();
+    m_categories->setFocus();
+    m_categories->lineEdit()->selectAll();
+    QInputMethodEvent composing(QStringLiteral("字不"), {});
+    QApplication::sendEvent(m_categories->lineEdit(), &composing);
+    test::handlePostedEvents();
+    // The text being composed is no change of the text: nothing is searched for it.
+    QCOMPARE(m_form->statusLine(), statusBefore);
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("字不"));
+    QApplication::sendEvent(m_categories->lineEdit(), &commit);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(m_form->statusLine(), statusBefore);
+    test::handlePostedEvents();
+
+    QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("对不起没有找到相关信息！请重新输入关键词")});
+    QCOMPARE(m_categories->currentText(), QStringLiteral("字不"));
+    QCOMPARE(m_keyword->text(), QStringLiteral("字不"));
+    QCOMPARE(m_form->statusLine(), QStringLiteral("关于字不的信息,共搜索到0条"));
+    QCOMPARE(listedIds(), m_allIds);
 }
 
 void LookupTest::cellClickShowsTheLaidOutText_data()

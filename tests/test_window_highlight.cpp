@@ -194,6 +194,7 @@ void WindowHighlightTest::categoryPickMarks()
 {
     auto *combo = m_form->findChild<QComboBox *>(QStringLiteral("ComboBox_Class"));
     combo->setCurrentIndex(combo->findText(QStringLiteral("滋补")));
+    test::handlePostedEvents();
     QCOMPARE(m_form->findChild<QLineEdit *>(QStringLiteral("searchkeyword"))->text(), QStringLiteral("滋补"));
     const int row = rowWithId(15);
     QVERIFY(row >= 0);

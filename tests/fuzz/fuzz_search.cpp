@@ -8,12 +8,12 @@
 #include "data/listquery.h"
 #include "lookup/datagrid.h"
 #include "lookup/lister.h"
+#include "lookup/statusline.h"
 #include "lookup/texts.h"
 #include "tests/fuzz/fuzzinput.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QSqlDriver>
 
 #include <algorithm>
@@ -43,7 +43,7 @@ struct World
     data::Connection connection;
     data::ListQuery query{connection};
     lookup::DataGrid grid;
-    QLabel status;
+    lookup::StatusLine status;
     QStringList messages;
     QVector<int> idsAtMessage;
     lookup::Lister lister{query, grid, status, [this](const QString &text) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <algorithm>
 #include <string>
@@ -37,6 +38,24 @@ const char *const copyDirVariables[] = {"XDG_RUNTIME_DIR"};
 #endif
 
 } // namespace
+
+void handlePostedEvents()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+void typeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar character : text) {
+        if (character.unicode() < 0x80) {
+            QTest::keyClick(widget, character.toLatin1());
+        } else {
+            // QTest's key table has only Latin-1; a character beyond it arrives as its text.
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        }
+        handlePostedEvents();
+    }
+}
 
 PrivateRuntimeDir::PrivateRuntimeDir()
 {

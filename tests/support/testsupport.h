@@ -91,6 +91,14 @@ private:
     QTimer m_timer;
 };
 
+// Returns once the events posted so far have been handled, as the event loop handles them between
+// two of a user's keystrokes: the category box's action runs after the event that changed its text.
+void handlePostedEvents();
+
+// Types `text` into `widget` one key at a time, the event loop turning between the keys as it
+// does between a user's keystrokes (QTest::keyClicks sends them all at once).
+void typeKeys(QWidget *widget, const QString &text);
+
 // The embedded collection's bytes, as the program would write them.
 QByteArray embeddedCollection();
 
