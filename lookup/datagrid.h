@@ -27,8 +27,8 @@ protected:
 };
 
 // The list grid: read-only, title row, record indicator, grid lines, columns the user can
-// widen, Tab moving between cells and leaving after the last. Its current row and the list query's current record are
-// kept the same in both directions. Assistive technology sees only the columns on show
+// widen, Tab moving between cells and leaving the list past either end. Its current row and the
+// list query's current record are kept the same in both directions. Assistive technology sees only the columns on show
 // (gridaccessible.h).
 class DataGrid : public QTableView
 {
