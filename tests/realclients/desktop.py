@@ -1,0 +1,411 @@
+"""A private desktop for the tests that drive the program through real clients.
+
+Each test starts its own X server (Xvfb), its own D-Bus session bus and accessibility bus, and
+whatever it needs on them (an input method, a screen reader), with configuration directories of
+its own, so that no user setting and no other test's server is found. The program is started as a
+user starts it, with no command line and no test hooks; keys reach it as X key events (XTEST), and
+what it shows is read from outside, over AT-SPI as assistive technology reads it.
+
+Needs Debian's /usr/bin/python3 with python3-pyatspi and python3-xlib, and Xvfb and dbus-daemon.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# How long to wait for anything before calling it a failure: a guard against a hang, not a
+# measure of speed.
+PATIENCE_SECONDS = 30
+# Between two keys, as a person types and as the input methods' notes measured them.
+KEY_DELAY_SECONDS = 0.12
+
+
+class Failure(Exception):
+    """What went wrong, in words for the log."""
+
+
+def fail(message):
+    raise Failure(message)
+
+
+def note(message):
+    print(f"{os.path.basename(sys.argv[0])}: {message}", flush=True)
+
+
+def wait_for(what, probe, patience=PATIENCE_SECONDS, process=None):
+    """probe()'s first true result; a Failure naming `what` when none comes in time."""
+    deadline = time.monotonic() + patience
+    while True:
+        result = probe()
+        if result:
+            return result
+        if process is not None and process.poll() is not None:
+            fail(f"{process.args[0]} exited with status {process.returncode} before {what}")
+        if time.monotonic() > deadline:
+            fail(f"no {what} within {patience} s")
+        time.sleep(0.1)
+
+
+def settle(seconds=1.0):
+    """Lets the program, the bus and the clients finish what a key started."""
+    time.sleep(seconds)
+
+
+class Desktop:
+    """An X server, a session bus and private XDG directories, ended with the object."""
+
+    def __init__(self, name):
+        self.root = tempfile.mkdtemp(prefix=f"verdanth-{name}-")
+        self.processes = []
+        home = os.path.join(self.root, "home")
+        runtime = os.path.join(self.root, "runtime")
+        for folder in (home, runtime):
+            os.makedirs(folder, mode=0o700)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "LANG": "C.UTF-8",
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "GSETTINGS_BACKEND": "memory",
+        }
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            os.makedirs(self.env[key], exist_ok=True)
+        self._start_x()
+        self._start_bus()
+
+    def _start_x(self):
+        read, write = os.pipe()
+        log = open(os.path.join(self.root, "xvfb.log"), "wb")
+        self.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                    "-noreset"], pass_fds=(write,), stdout=log, stderr=subprocess.STDOUT)
+        os.close(write)
+        number = b""
+        deadline = time.monotonic() + PATIENCE_SECONDS
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline:
+                fail("Xvfb named no display")
+            chunk = os.read(read, 16)
+            if not chunk:
+                fail(f"Xvfb did not start: {open(log.name, 'rb').read().decode(errors='replace')}")
+            number += chunk
+        os.close(read)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def _start_bus(self):
+        address = "unix:path=" + os.path.join(self.root, "bus")
+        log = open(os.path.join(self.root, "dbus.log"), "wb")
+        self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address],
+                   stdout=log, stderr=subprocess.STDOUT)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        wait_for("session bus", lambda: os.path.exists(os.path.join(self.root, "bus")))
+
+    def window_manager(self):
+        """Openbox, so that windows take the focus and give it back as on a desktop."""
+        from Xlib import display as xdisplay
+
+        log = open(os.path.join(self.root, "openbox.log"), "wb")
+        manager = self.start(["openbox", "--sm-disable"], stdout=log, stderr=subprocess.STDOUT)
+        screen = xdisplay.Display(self.env["DISPLAY"])
+        check = screen.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        wait_for("a window manager", lambda: screen.screen().root.get_full_property(check, 0), process=manager)
+        screen.close()
+
+    def start(self, command, **options):
+        """A process in this desktop's environment, ended with the desktop."""
+        options.setdefault("env", self.env)
+        options.setdefault("stdin", subprocess.DEVNULL)
+        process = subprocess.Popen(command, start_new_session=True, **options)
+        self.processes.append(process)
+        return process
+
+    def run(self, command, **options):
+        """A command run to its end in this desktop's environment; its output, or a Failure."""
+        result = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=PATIENCE_SECONDS, **options)
+        if result.returncode != 0:
+            fail(f"{' '.join(command)} exited with status {result.returncode}: "
+                 f"{(result.stdout + result.stderr).decode(errors='replace').strip()}")
+        return result.stdout.decode(errors="replace")
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for process in reversed(self.processes):
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def inside(desktop, script, *arguments):
+    """Runs `script` with `arguments` in the desktop's environment and returns its exit status.
+
+    pyatspi finds the accessibility bus through the session bus it was imported under, so what
+    reads the window runs as a process of the desktop's own."""
+    return subprocess.call([sys.executable, script, *arguments], env=dict(desktop.env, PYTHONUNBUFFERED="1"))
+
+
+# What follows runs inside the desktop: it imports pyatspi and Xlib, which find the desktop's
+# bus and display in the environment.
+
+def keys():
+    """The X display, and a function that types key names (Xlib's keysym names) one by one."""
+    from Xlib import X, XK
+    from Xlib import display as xdisplay
+    from Xlib.ext import xtest
+
+    screen = xdisplay.Display()
+    if not screen.has_extension("XTEST"):
+        fail("the X server has no XTEST")
+
+    def press(*names, delay=KEY_DELAY_SECONDS):
+        for name in names:
+            parts = name.split("+")
+            codes = []
+            for part in parts:
+                keysym = XK.string_to_keysym(part)
+                code = screen.keysym_to_keycode(keysym) if keysym else 0
+                if not code:
+                    fail(f"no key for {part!r} on this display")
+                codes.append(code)
+            for code in codes:
+                xtest.fake_input(screen, X.KeyPress, code)
+            for code in reversed(codes):
+                xtest.fake_input(screen, X.KeyRelease, code)
+            screen.sync()
+            time.sleep(delay)
+
+    def click(x, y):
+        xtest.fake_input(screen, X.MotionNotify, x=x, y=y)
+        xtest.fake_input(screen, X.ButtonPress, 1)
+        xtest.fake_input(screen, X.ButtonRelease, 1)
+        screen.sync()
+        time.sleep(KEY_DELAY_SECONDS)
+
+    press.click = click
+    press.screen = screen
+    return press
+
+
+def type_text(press, text):
+    """Types ASCII letters and digits as the keys a person presses."""
+    press(*["space" if character == " " else character for character in text])
+
+
+class Program:
+    """The program started as a user starts it, on the desktop this process runs in."""
+
+    CAPTION = "Verdanth大全2013"
+
+    def __init__(self, path, extra_env=None):
+        import pyatspi
+
+        self.pyatspi = pyatspi
+        # The accessibility bus up before the program starts, so that Qt finds it at start-up, and
+        # switched on as a desktop switches it on for assistive technology.
+        pyatspi.Registry.getDesktop(0)
+        enable_accessibility()
+        self.runtime = tempfile.mkdtemp(prefix="verdanth-runtime-")
+        environment = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb")
+        environment.pop("QT_LOGGING_RULES", None)
+        environment.update(extra_env or {})
+        self.output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([path], env=environment, stdout=self.output, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+        self.frame = wait_for("window with a count in its status line", self._started, process=self.process)
+        self.notices = []
+        pyatspi.Registry.registerEventListener(self._on_showing, "object:state-changed:showing")
+
+    def _app(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            try:
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def _started(self):
+        app = self._app()
+        frame = find(app, self.pyatspi.ROLE_FRAME) if app is not None else None
+        if frame is None or not frame.name.startswith(self.CAPTION):
+            return None
+        line = self._status_of(frame)
+        return frame if line and re.fullmatch(r"共\d+条信息", line) else None
+
+    def _status_of(self, frame):
+        status = find(frame, self.pyatspi.ROLE_STATUS_BAR)
+        if status is None or status.childCount == 0:
+            return None
+        return status.getChildAtIndex(0).name
+
+    def _on_showing(self, event):
+        try:
+            if event.detail1 == 1 and event.source.getRole() == self.pyatspi.ROLE_NOTIFICATION:
+                self.notices.append(event.source.name)
+        except Exception:
+            pass
+
+    def pump(self, seconds=0.0):
+        """Delivers the accessibility events that have arrived (the notices), for `seconds` at least."""
+        from gi.repository import GLib
+
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while True:
+            while context.pending():
+                context.iteration(False)
+            if time.monotonic() >= deadline:
+                return
+            time.sleep(0.05)
+
+    def status(self):
+        return self._status_of(self.frame)
+
+    def control(self, role, name):
+        found = find(self.frame, role, name)
+        if found is None:
+            fail(f"the window has no {self.pyatspi.Role(role).value_nick} named {name!r}")
+        return found
+
+    def text_of(self, accessible):
+        text = accessible.queryText()
+        return text.getText(0, text.characterCount)
+
+    def search_box(self):
+        return self.control(self.pyatspi.ROLE_TEXT, "搜索关键词")
+
+    def category_text(self):
+        combo = find(self.frame, self.pyatspi.ROLE_COMBO_BOX)
+        if combo is None:
+            fail("the window has no combo box")
+        edit = find(combo, self.pyatspi.ROLE_TEXT)
+        return self.text_of(edit) if edit is not None else combo.name
+
+    def rows(self):
+        return self.control(self.pyatspi.ROLE_TABLE, "方剂列表").queryTable().nRows
+
+    def boxes(self):
+        """The texts of the message boxes open now."""
+        app = self._app()
+        texts = []
+        if app is None:
+            return texts
+        for index in range(app.childCount):
+            window = app.getChildAtIndex(index)
+            if window is None or window.getRole() not in (self.pyatspi.ROLE_ALERT, self.pyatspi.ROLE_DIALOG):
+                continue
+            labels = [label.name for label in all_of(window, self.pyatspi.ROLE_LABEL) if label.name]
+            texts.append(" ".join(labels))
+        return texts
+
+    def centre_of(self, accessible):
+        extents = accessible.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    def focus_window(self, press):
+        """Activates the program's window as a person does: a click on it, here on its status bar,
+        where a click does nothing else."""
+        status = find(self.frame, self.pyatspi.ROLE_STATUS_BAR)
+        press.click(*self.centre_of(status))
+        wait_for("the window to be active", lambda: self.frame.getState().contains(self.pyatspi.STATE_ACTIVE))
+
+    def focused(self):
+        return find(self.frame, None, state=self.pyatspi.STATE_FOCUSED)
+
+    def close(self, press):
+        """Closes the program as the title bar's close button does: the window manager's close
+        request (WM_DELETE_WINDOW). The program must then exit with status 0 and leave nothing."""
+        from Xlib import X, Xatom
+        from Xlib.error import BadWindow
+        from Xlib.protocol import event as xevent
+
+        screen = press.screen
+        protocols = screen.intern_atom("WM_PROTOCOLS")
+        delete = screen.intern_atom("WM_DELETE_WINDOW")
+        pid_atom = screen.intern_atom("_NET_WM_PID")
+        # A window manager puts the program's window inside a frame of its own: look at every level.
+        windows = list(screen.screen().root.query_tree().children)
+        while windows:
+            window = windows.pop()
+            try:
+                windows.extend(window.query_tree().children)
+                owner = window.get_full_property(pid_atom, Xatom.CARDINAL)
+                mapped = window.get_attributes().map_state == X.IsViewable
+            except BadWindow:
+                # Gone while being looked at: a closed box's window.
+                continue
+            if owner is not None and owner.value[0] == self.process.pid and mapped:
+                message = xevent.ClientMessage(window=window, client_type=protocols,
+                                               data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+                window.send_event(message, event_mask=X.NoEventMask)
+        screen.flush()
+        try:
+            status = self.process.wait(timeout=PATIENCE_SECONDS)
+        except subprocess.TimeoutExpired:
+            fail("the program did not exit after the close request")
+        if status != 0:
+            fail(f"the program exited with status {status}")
+        if os.listdir(self.runtime):
+            fail(f"left in the runtime directory after the close: {os.listdir(self.runtime)}")
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.output.seek(0)
+        text = self.output.read().decode("utf-8", "replace").strip()
+        if text:
+            note("the program's output:\n" + text)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def enable_accessibility():
+    from gi.repository import Gio, GLib
+
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))),
+                  None, Gio.DBusCallFlags.NONE, -1, None)
+
+
+def find(root, role, name=None, state=None):
+    import pyatspi
+
+    if root is None:
+        return None
+    return pyatspi.findDescendant(
+        root, lambda acc: acc is not None and (role is None or acc.getRole() == role) and
+        (name is None or acc.name == name) and (state is None or acc.getState().contains(state)))
+
+
+def all_of(root, role):
+    import pyatspi
+
+    return pyatspi.findAllDescendants(root, lambda acc: acc is not None and acc.getRole() == role)
+
+
+def main_inside(body):
+    """Runs body(), turning a Failure into its message and exit status 1."""
+    try:
+        body()
+    except Failure as failure:
+        print(f"{os.path.basename(sys.argv[0])}: FAIL: {failure}", file=sys.stderr, flush=True)
+        return 1
+    return 0
