@@ -104,9 +104,17 @@ QIcon applicationIcon()
     return QIcon(new IconFiles);
 }
 
+QStringList songNames()
+{
+    return {QStringLiteral("宋体"), QStringLiteral("SimSun")};
+}
+
 void setupFonts()
 {
-    QFont font(QStringLiteral("宋体"));
+    QFont font;
+    // An English Windows lists the face as SimSun only, a Chinese one as 宋体 too: asked for under
+    // both names, it is found on either, and Qt takes the first name it knows.
+    font.setFamilies(songNames());
     font.setPixelSize(13);
 #ifndef Q_OS_WIN
     // Windows has the face itself, and a Windows without it (Wine) falls back to its own
@@ -116,7 +124,7 @@ void setupFonts()
     // next. Left to fontconfig they fall to whatever face has them, or to an empty box.
     const QStringList song{QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC"),
                            QStringLiteral("HanaMinB")};
-    for (const QString &name : {QStringLiteral("宋体"), QStringLiteral("SimSun")}) {
+    for (const QString &name : songNames()) {
         if (QFont::substitutes(name) != song) {
             QFont::removeSubstitutions(name);
             QFont::insertSubstitutions(name, song);

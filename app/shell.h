@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -20,6 +21,8 @@ QIcon applicationIcon();
 // forms, then to a face for the rarer characters beyond the basic plane.
 // Safe to call more than once.
 void setupFonts();
+// The names the window's face goes by: 宋体, and SimSun, its English name.
+QStringList songNames();
 
 // A modal box captioned with the application title, the text, no icon and one OK button, which
 // Enter and Esc also press. Returns when it is closed.

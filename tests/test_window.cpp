@@ -262,6 +262,8 @@ void WindowTest::textsFit()
     // face it has, whose widths say nothing about the layout.
     const QString family = QFontInfo(widget->font()).family();
     if (family != QStringLiteral("SimSun") && family != QStringLiteral("宋体")) {
+        // A run given the face must not skip.
+        QVERIFY2(qEnvironmentVariableIsEmpty("VERDANTH_EXPECT_SONG"), qPrintable(family));
         QSKIP(qPrintable(QStringLiteral("宋体 is not on this system (it draws in %1)").arg(family)));
     }
 #endif

@@ -8,6 +8,8 @@
 #include "tests/support/testsupport.h"
 
 #include <QAbstractItemModel>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void copyPutsCrLfOnTheClipboard();
     void chineseIsDrawn_data();
     void chineseIsDrawn();
+    void songFaceUnderEitherName_data();
+    void songFaceUnderEitherName();
 
 private:
     std::unique_ptr<test::PrivateRuntimeDir> m_dir;
@@ -131,6 +135,40 @@ void WindowsPlatformTest::chineseIsDrawn()
         }
     }
     QCOMPARE(drawn, text.size());
+}
+
+void WindowsPlatformTest::songFaceUnderEitherName_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const char *name : {"Memo_Info", "Label1", "Label7", "Label8", "Button_Search", "Button_Copy", "searchkeyword",
+                             "ComboBox_Class", "DBGrid1"}) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+// Windows' Song face is listed as SimSun on an English Windows and also as 宋体 on a Chinese one:
+// whichever the system knows, every control is drawn in it.
+void WindowsPlatformTest::songFaceUnderEitherName()
+{
+    if (qEnvironmentVariableIsEmpty("VERDANTH_EXPECT_SONG")) {
+        QSKIP("this prefix has no face named as Windows' 宋体 (test_windows_platform_song_* runs with one)");
+    }
+    wchar_t locale[LOCALE_NAME_MAX_LENGTH] = {};
+    GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
+    QCOMPARE(QString::fromWCharArray(locale), qEnvironmentVariable("VERDANTH_EXPECT_LOCALE"));
+    const QStringList families = QFontDatabase::families();
+    QVERIFY2(families.contains(QStringLiteral("SimSun")) || families.contains(QStringLiteral("宋体")),
+             "the system lists no face as SimSun or 宋体");
+    QFETCH(QString, control);
+    auto *widget = m_form->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    const QString family = QFontInfo(widget->font()).family();
+    QVERIFY2(family == QStringLiteral("SimSun") || family == QStringLiteral("宋体"),
+             qPrintable(QStringLiteral("%1 is drawn in %2; the system lists the Song face as %3")
+                            .arg(control, family,
+                                 families.contains(QStringLiteral("宋体")) ? QStringLiteral("宋体 and SimSun")
+                                                                           : QStringLiteral("SimSun only"))));
+    QCOMPARE(QFontInfo(widget->font()).pixelSize(), 13);
 }
 
 QTEST_MAIN(WindowsPlatformTest)
