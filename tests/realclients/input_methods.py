@@ -133,7 +133,14 @@ def inside(method, program_path):
             # Its whole text selected, so that what is typed replaces it.
             press("Control_L+a")
 
-        def outcome(what):
+        def outcome(what, heard_before=None):
+            """The boxes open once what the keys started has run: the first count reported when a
+            search is expected (heard_before counts those before), then a moment for any other."""
+            if heard_before is not None:
+                def reported():
+                    program.pump()
+                    return len(program.notices) > heard_before
+                wait_for(f"a count reported after {what}", reported)
             settle(1.5)
             program.pump()
             boxes = program.boxes()
@@ -170,7 +177,7 @@ def inside(method, program_path):
         into_categories()
         heard = len(program.notices)
         desktop.type_text(press, "buqi ")
-        boxes = outcome("a commit that finds nothing")
+        boxes = outcome("a commit that finds nothing", heard)
         committed = program.category_text()
         if not committed or committed.isascii():
             fail(f"the input method committed {committed!r} for buqi")
@@ -193,7 +200,7 @@ def inside(method, program_path):
         into_categories()
         heard = len(program.notices)
         desktop.type_text(press, "chan ")
-        boxes = outcome("a commit that completes to an item")
+        boxes = outcome("a commit that completes to an item", heard)
         if program.category_text() != "产后":
             fail(f"chan committed into the selected prompt left {program.category_text()!r}, expected the item 产后")
         expect_searched("the commit 产, completed to 产后", "产后", heard, collection.found("产后"), boxes)
@@ -203,7 +210,7 @@ def inside(method, program_path):
         into_categories()
         heard = len(program.notices)
         desktop.type_text(press, "buxue ")
-        boxes = outcome("a commit that finds rows")
+        boxes = outcome("a commit that finds rows", heard)
         if program.category_text() != "补血":
             fail(f"buxue committed {program.category_text()!r}, not 补血")
         expect_searched("the commit 补血", "补血", heard, collection.found("补血"), boxes)
@@ -223,7 +230,7 @@ def inside(method, program_path):
         if program.notices[heard:] or program.boxes():
             fail("typing into the search box started a search")
         press.click(*program.centre_of(program.control(pyatspi.ROLE_PUSH_BUTTON, "搜索")))
-        boxes = outcome("搜索 after typing into the search box")
+        boxes = outcome("搜索 after typing into the search box", heard)
         found = collection.found("当归")
         expect_searched("搜索 for 当归", "当归", heard, found, boxes)
         if program.rows() != found:

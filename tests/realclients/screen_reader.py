@@ -114,10 +114,16 @@ class Speech:
         with open(self.log, errors="replace") as source:
             return re.findall(r"SPEECH OUTPUT: '((?:[^'\\]|\\.)*)'", source.read())
 
-    def after(self, keys, press, seconds=2.0):
-        """What Orca speaks in answer to these keys."""
+    def after(self, keys, press, seconds=2.0, until=None):
+        """What Orca speaks in answer to these keys: within `seconds`, or, given `until`, once it
+        has said that (and a moment more)."""
         self.read = len(self.spoken())
         press(*keys)
+        if until is not None:
+            try:
+                wait_for(f"Orca to say {until!r}", lambda: until in " | ".join(self.spoken()[self.read:]))
+            except desktop.Failure:
+                pass  # the caller says what was heard instead
         settle(seconds)
         heard = self.spoken()[self.read:]
         self.read += len(heard)
@@ -158,7 +164,7 @@ def inside(program_path, log):
             fail("the category box does not take the focus")
         settle(1.0)
         speech.after((), press, 0.5)
-        heard = speech.after(("Down",), press, 2.5)
+        heard = speech.after(("Down",), press, 1.5, until="关于补气的信息")
         status = program.status()
         if not status.startswith("关于补气的信息"):
             fail(f"Down in the category box left the status line at {status!r}")
@@ -172,7 +178,7 @@ def inside(program_path, log):
             fail("搜索 does not take the focus")
         settle(1.0)
         speech.after((), press, 0.5)
-        heard = speech.after(("space",), press, 2.5)
+        heard = speech.after(("space",), press, 1.5, until="关于补气的信息")
         check_search_heard("Space on 搜索", heard, program.status())
         if not focus_is_in(button):
             fail("after Space on 搜索 the focus is no longer on the button")
