@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QStatusBar>
+#include <QWindow>
 
 #include <limits>
 
@@ -46,9 +47,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 #endif
 
     setFixedSize(543, 610);
-    if (const QScreen *screen = this->screen()) {
-        move(screen->geometry().center() - rect().center());
-    }
+    placeOnScreen();
 
     ui->StatusBar1->setFixedHeight(23);
     m_statusLine = new lookup::StatusLine(ui->StatusBar1);
@@ -153,6 +152,48 @@ void TForm1::FormClose()
 {
     m_closed = true;
     m_lookup->close();
+}
+
+// Before the window is shown its frame is unknown, and on X11 it stays unknown until the window
+// manager has framed the window, after the map: the first placement counts the client alone. A
+// position set before show is the frame's top-left corner, so even then the title bar lands
+// inside the available area; only the centring is short by half the frame, which the second
+// placement makes up. Nothing waits for the frame: it comes with an event that arrives anyway.
+void TForm1::placeOnScreen()
+{
+    const QScreen *screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    QWindow *window = windowHandle();
+    const QMargins margins = window != nullptr ? window->frameMargins() : QMargins();
+    const QPoint place = app::framePosition(screen->availableGeometry(), size().grownBy(margins));
+    if (window != nullptr && window->isVisible()) {
+        // On screen, move() would place the client at the frame's position plus the margins in
+        // logical pixels: at 175 % a 20-pixel title bar counts as 11, and a frame meant for the
+        // screen's top would start a pixel above it. The frame's own position is exact.
+        if (place != window->framePosition()) {
+            window->setFramePosition(place);
+        }
+    } else {
+        // Until the window is on screen, show() hands it the widget's own geometry: the widget is
+        // what must move. A position set at all also keeps the window manager from choosing one.
+        move(place);
+    }
+}
+
+bool TForm1::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // Windows knows the frame as soon as the window exists, during the show and before it is on
+    // screen; X11 once the window manager has moved the client into its frame.
+    if (m_framePending && (event->type() == QEvent::Show || event->type() == QEvent::Move)) {
+        if (const QWindow *window = windowHandle(); window != nullptr && !window->frameMargins().isNull()) {
+            m_framePending = false;
+            placeOnScreen();
+        }
+    }
+    return handled;
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

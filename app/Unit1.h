@@ -54,6 +54,7 @@ public:
     void Button_UpdataClick();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -62,6 +63,7 @@ private:
     void categoryTextChanged();
     void installWheelHook();
     void inform(const QString &text);
+    void placeOnScreen();
     // The default failure handler: what an action raises is shown in the failure box and the
     // window goes on. No exception leaves a handler into Qt.
     template <typename Action> void guarded(Action &&action);
@@ -74,6 +76,8 @@ private:
     verdanth::lookup::Session *m_lookup = nullptr;
     bool m_wheelHooked = false;
     bool m_closed = false;
+    // Placed before its frame was known, so placed again, once, as soon as it is.
+    bool m_framePending = true;
     // A category action is waiting for the event that changed the category box's text to end.
     bool m_categoryPending = false;
 };

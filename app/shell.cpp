@@ -162,4 +162,13 @@ void showFailure(QWidget *parent, const QString &message)
     showBox(parent, QMessageBox::Critical, lookup::failureText(message));
 }
 
+QPoint framePosition(const QRect &available, const QSize &frame)
+{
+    const auto start = [](int areaStart, int areaLength, int length) {
+        return areaStart + std::max(0, (areaLength - length) / 2);
+    };
+    return {start(available.x(), available.width(), frame.width()),
+            start(available.y(), available.height(), frame.height())};
+}
+
 } // namespace verdanth::app

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QIcon>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -30,5 +33,10 @@ void showMessage(QWidget *parent, const QString &text);
 
 // The failure box of every action but the start-up: the failure's own message, an error icon.
 void showFailure(QWidget *parent, const QString &message);
+
+// Where a window's frame of size `frame` opens on `available`, the part of a screen its panels
+// leave free: centred, and on an axis where the frame is larger, at the area's start, so that the
+// title bar stays in reach and the window can still be moved.
+QPoint framePosition(const QRect &available, const QSize &frame);
 
 } // namespace verdanth::app

@@ -2,6 +2,7 @@
 // in an order the Tab key follows, with no text clipped by the fixed layout. ctest runs it on a
 // screen at 100 % and again at 200 % (QT_SCALE_FACTOR=2), where the banner is its 2x bitmap.
 #include "app/Unit1.h"
+#include "app/shell.h"
 #include "lookup/texts.h"
 #include "tests/support/testsupport.h"
 
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -36,6 +38,9 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void frame();
+    void framePosition_data();
+    void framePosition();
+    void opensCentredOnTheAvailableArea();
     void controls_data();
     void controls();
     void categories();
@@ -99,6 +104,56 @@ void WindowTest::frame()
     // Opens on the lookup page.
     QCOMPARE(m_form->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->currentWidget()->objectName(),
              QStringLiteral("TabSheet1"));
+}
+
+void WindowTest::framePosition_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("position");
+
+    // The window's frame under openbox at 100 % and at 175 %, in logical pixels.
+    const QSize frame(545, 631);
+    const QSize tall(544, 622);
+    QTest::newRow("fits: centred, the odd pixel left over right and below")
+        << QRect(0, 0, 1366, 720) << frame << QPoint(410, 44);
+    QTest::newRow("fits exactly") << QRect(0, 0, 545, 631) << frame << QPoint(0, 0);
+    QTest::newRow("under a top panel") << QRect(0, 48, 1920, 1032) << frame << QPoint(687, 248);
+    QTest::newRow("beside a left panel") << QRect(64, 0, 1856, 1080) << frame << QPoint(719, 224);
+    QTest::newRow("taller: the title bar at the top") << QRect(0, 0, 781, 411) << tall << QPoint(118, 0);
+    QTest::newRow("taller, under a top panel") << QRect(0, 27, 781, 411) << tall << QPoint(118, 27);
+    QTest::newRow("wider: the left edge at the left") << QRect(0, 0, 500, 800) << QSize(547, 614) << QPoint(0, 93);
+    QTest::newRow("wider and taller") << QRect(10, 20, 400, 400) << QSize(547, 614) << QPoint(10, 20);
+    QTest::newRow("a screen right of the first") << QRect(1920, 0, 1366, 728) << frame << QPoint(2330, 48);
+    QTest::newRow("a screen left of the first") << QRect(-1366, -100, 1366, 720) << frame << QPoint(-956, -56);
+}
+
+void WindowTest::framePosition()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, position);
+    QCOMPARE(app::framePosition(available, frame), position);
+}
+
+void WindowTest::opensCentredOnTheAvailableArea()
+{
+    // The offscreen platform frames its windows too, so the frame is counted here as on a desktop.
+    const QRect frame = m_form->frameGeometry();
+    QVERIFY(frame.size() != m_form->size());
+    const QRect available = m_form->screen()->availableGeometry();
+    // Centred where it fits, within a pixel of rounding; at its start where it does not. At 200 %
+    // the screen is 400 logical pixels wide and high, and the window does not fit.
+    const auto check = [](int start, int length, int areaStart, int areaLength) {
+        if (length <= areaLength) {
+            return std::abs((2 * start + length) - (2 * areaStart + areaLength)) <= 1;
+        }
+        return start == areaStart;
+    };
+    QVERIFY2(check(frame.x(), frame.width(), available.x(), available.width()),
+             qPrintable(QStringLiteral("frame x %1, width %2").arg(frame.x()).arg(frame.width())));
+    QVERIFY2(check(frame.y(), frame.height(), available.y(), available.height()),
+             qPrintable(QStringLiteral("frame y %1, height %2").arg(frame.y()).arg(frame.height())));
 }
 
 void WindowTest::controls_data()

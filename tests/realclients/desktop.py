@@ -59,7 +59,8 @@ def settle(seconds=1.0):
 class Desktop:
     """An X server, a session bus and private XDG directories, ended with the object."""
 
-    def __init__(self, name):
+    def __init__(self, name, screen="1280x1024"):
+        self.screen = screen
         self.root = tempfile.mkdtemp(prefix=f"verdanth-{name}-")
         self.processes = []
         home = os.path.join(self.root, "home")
@@ -84,7 +85,7 @@ class Desktop:
     def _start_x(self):
         read, write = os.pipe()
         log = open(os.path.join(self.root, "xvfb.log"), "wb")
-        self.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        self.start(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{self.screen}x24", "-nolisten", "tcp",
                     "-noreset"], pass_fds=(write,), stdout=log, stderr=subprocess.STDOUT)
         os.close(write)
         number = b""
@@ -332,36 +333,7 @@ class Program:
     def close(self, press):
         """Closes the program as the title bar's close button does: the window manager's close
         request (WM_DELETE_WINDOW). The program must then exit with status 0 and leave nothing."""
-        from Xlib import X, Xatom
-        from Xlib.error import BadWindow
-        from Xlib.protocol import event as xevent
-
-        screen = press.screen
-        protocols = screen.intern_atom("WM_PROTOCOLS")
-        delete = screen.intern_atom("WM_DELETE_WINDOW")
-        pid_atom = screen.intern_atom("_NET_WM_PID")
-        # A window manager puts the program's window inside a frame of its own: look at every level.
-        windows = list(screen.screen().root.query_tree().children)
-        while windows:
-            window = windows.pop()
-            try:
-                windows.extend(window.query_tree().children)
-                owner = window.get_full_property(pid_atom, Xatom.CARDINAL)
-                mapped = window.get_attributes().map_state == X.IsViewable
-            except BadWindow:
-                # Gone while being looked at: a closed box's window.
-                continue
-            if owner is not None and owner.value[0] == self.process.pid and mapped:
-                message = xevent.ClientMessage(window=window, client_type=protocols,
-                                               data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-                window.send_event(message, event_mask=X.NoEventMask)
-        screen.flush()
-        try:
-            status = self.process.wait(timeout=PATIENCE_SECONDS)
-        except subprocess.TimeoutExpired:
-            fail("the program did not exit after the close request")
-        if status != 0:
-            fail(f"the program exited with status {status}")
+        request_close(press.screen, self.process)
         if os.listdir(self.runtime):
             fail(f"left in the runtime directory after the close: {os.listdir(self.runtime)}")
 
@@ -374,6 +346,50 @@ class Program:
         if text:
             note("the program's output:\n" + text)
         shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def shown_windows(screen, pid):
+    """The program's windows on show: those whose _NET_WM_PID is `pid`, at every level, as a
+    window manager puts each inside a frame of its own."""
+    from Xlib import X, Xatom
+    from Xlib.error import BadWindow
+
+    pid_atom = screen.intern_atom("_NET_WM_PID")
+    found = []
+    windows = list(screen.screen().root.query_tree().children)
+    while windows:
+        window = windows.pop()
+        try:
+            windows.extend(window.query_tree().children)
+            owner = window.get_full_property(pid_atom, Xatom.CARDINAL)
+            mapped = window.get_attributes().map_state == X.IsViewable
+        except BadWindow:
+            # Gone while being looked at: a closed box's window.
+            continue
+        if owner is not None and owner.value[0] == pid and mapped:
+            found.append(window)
+    return found
+
+
+def request_close(screen, process):
+    """Closes the program as the title bar's close button does: the window manager's close
+    request (WM_DELETE_WINDOW) to each of its windows. The program must then exit with status 0."""
+    from Xlib import X
+    from Xlib.protocol import event as xevent
+
+    protocols = screen.intern_atom("WM_PROTOCOLS")
+    delete = screen.intern_atom("WM_DELETE_WINDOW")
+    for window in shown_windows(screen, process.pid):
+        message = xevent.ClientMessage(window=window, client_type=protocols,
+                                       data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(message, event_mask=X.NoEventMask)
+    screen.flush()
+    try:
+        status = process.wait(timeout=PATIENCE_SECONDS)
+    except subprocess.TimeoutExpired:
+        fail("the program did not exit after the close request")
+    if status != 0:
+        fail(f"the program exited with status {status}")
 
 
 def enable_accessibility():
