@@ -61,7 +61,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 
     const QString home = lookup::hostOf(lookup::homeSite());
     ui->Label3->setText(ui->Label3->text() + QStringLiteral("官网 ") + home);
-    ui->Label4->setText(ui->Label4->text() + QStringLiteral("info@example.com"));
+    ui->Label4->setText(ui->Label4->text() + QStringLiteral("ask@example.com"));
     ui->Label5->setText(ui->Label5->text() + QStringLiteral("帮助 ") + lookup::hostOf(lookup::supportSite()));
     ui->Label8->setText(home);
     // A keyword has no length limit; Qt's edit boxes would cut it at 32767 characters.

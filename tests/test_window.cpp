@@ -197,7 +197,7 @@ void WindowTest::controls_data()
         {"Label2", "GroupBox2", "QLabel", {40, 80, 65, 13}, QStringLiteral("软件版本：")},
         {"Edit_SoftVer", "GroupBox2", "QLineEdit", {106, 76, 121, 21}, QStringLiteral("1.3.20130108")},
         {"Label3", "GroupBox2", "QLabel", {40, 104, 208, 13}, QStringLiteral("官方网站：官网 ") + home},
-        {"Label4", "GroupBox2", "QLabel", {40, 128, 170, 13}, QStringLiteral("联系方式：info@example.com")},
+        {"Label4", "GroupBox2", "QLabel", {40, 128, 170, 13}, QStringLiteral("联系方式：ask@example.com")},
         {"Label5", "GroupBox2", "QLabel", {40, 152, 221, 13}, QStringLiteral("技术支持：帮助 ") + support},
         {"Memo1", "GroupBox2", "QPlainTextEdit", {40, 200, 457, 185}, {}},
     };
