@@ -46,8 +46,17 @@ void quitWhenIdle()
                 return;
             }
             done = true;
-            std::printf("application %lld idle %lld\n", applicationMadeNs, monotonicNs());
-            std::fflush(stdout);
+            // A Windows GUI program's standard output goes nowhere: there the times go to the
+            // file VERDANTH_BENCH_TIMES names.
+            const QByteArray file = qgetenv("VERDANTH_BENCH_TIMES");
+            FILE *out = file.isEmpty() ? stdout : std::fopen(file.constData(), "w");
+            if (out) {
+                std::fprintf(out, "application %lld idle %lld\n", applicationMadeNs, monotonicNs());
+                std::fflush(out);
+                if (out != stdout) {
+                    std::fclose(out);
+                }
+            }
             QCoreApplication::quit();
         });
     });
