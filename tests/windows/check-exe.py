@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks a cross-built verdanth.exe as Windows will see it: a GUI program for the given
 architecture that imports nothing but Windows' own DLLs, with its version block, icons and
-manifest. Prints what is wrong and exits 1, or prints one line and exits 0.
+manifest (which names the Windows versions it runs on). Prints what is wrong and exits 1, or prints one line and exits 0.
 
     check-exe.py --arch x86_64|i686 --support-url URL verdanth.exe
 """
@@ -9,6 +9,7 @@ import argparse
 import re
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
 import pefile
 
@@ -22,6 +23,20 @@ SYSTEM_DLLS = {
 }
 MACHINES = {"x86_64": 0x8664, "i686": 0x14C}
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+
+# The manifest's supportedOS ids, by the Windows they stand for. Qt 6 runs on Windows 10 and later
+# only, in both builds; an id of an older Windows would promise what the program cannot keep.
+WINDOWS_IDS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
+}
+SUPPORTED_OS = {
+    "x86_64": {"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"},
+    "i686": {"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"},
+}
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 
 
 def dll_is_system(name):
@@ -56,6 +71,31 @@ def icon_group(data):
             bits = {2: 1, 16: 4}.get(colours, 8)
         images.append((width or 256, height or 256, bits))
     return images
+
+
+def manifest_faults(manifest, arch):
+    """What is wrong with the manifest's list of the Windows versions the program runs on."""
+    try:
+        root = ElementTree.fromstring(manifest)
+    except ElementTree.ParseError as error:
+        # Windows refuses to start a program whose manifest does not parse.
+        return [f"the manifest is not well-formed XML: {error}"]
+    # Windows reads the ids only at this place and in this namespace.
+    path = f"{COMPATIBILITY}compatibility/{COMPATIBILITY}application/{COMPATIBILITY}supportedOS"
+    ids = [element.get("Id", "").lower() for element in root.findall(path)]
+    expected = SUPPORTED_OS[arch]
+    faults = []
+    if len(ids) != len(set(ids)):
+        faults.append(f"the manifest names a supportedOS more than once: {ids}")
+    missing = expected - set(ids)
+    extra = set(ids) - expected
+    if missing:
+        faults.append("the manifest's supportedOS lacks "
+                      + ", ".join(f"{WINDOWS_IDS.get(i, i)} {i}" for i in sorted(missing)))
+    if extra:
+        faults.append("the manifest's supportedOS names what the program does not run on: "
+                      + ", ".join(f"{WINDOWS_IDS.get(i, 'an unknown id')} {i}" for i in sorted(extra)))
+    return faults
 
 
 def main():
@@ -128,8 +168,10 @@ def main():
     manifests = resources(pe, RT_MANIFEST)
     if len(manifests) != 1:
         faults.append(f"{len(manifests)} manifests, expected one")
-    elif b'level="asInvoker"' not in manifests[0][2]:
-        faults.append("the manifest does not ask for execution level asInvoker")
+    else:
+        if b'level="asInvoker"' not in manifests[0][2]:
+            faults.append("the manifest does not ask for execution level asInvoker")
+        faults.extend(manifest_faults(manifests[0][2], args.arch))
 
     if faults:
         for fault in faults:
