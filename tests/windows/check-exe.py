@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Checks a cross-built verdanth.exe as Windows will see it: a GUI program for the given
-architecture that imports nothing but Windows' own DLLs, with its version block, icons and
-manifest (which names the Windows versions it runs on). Prints what is wrong and exits 1, or prints one line and exits 0.
+architecture that Windows loads at a random address and whose data it never runs (ASLR, DEP),
+that imports nothing but Windows' own DLLs, with its version block, icons and a manifest that
+names the Windows versions it runs on. Prints what is wrong and exits 1, or prints one line and
+exits 0.
 
     check-exe.py --arch x86_64|i686 --support-url URL verdanth.exe
 """
@@ -37,6 +39,14 @@ SUPPORTED_OS = {
     "i686": {"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"},
 }
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+
+# What the loader needs to place the program at a random address (ASLR) and keep its data from
+# being run as code (DEP). High-entropy addresses only mean something to a 64-bit image.
+DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT = 0x40, 0x20, 0x100
+DLL_CHARACTERISTICS = {
+    "x86_64": {DYNAMIC_BASE: "DYNAMIC_BASE", HIGH_ENTROPY_VA: "HIGH_ENTROPY_VA", NX_COMPAT: "NX_COMPAT"},
+    "i686": {DYNAMIC_BASE: "DYNAMIC_BASE", NX_COMPAT: "NX_COMPAT"},
+}
 
 
 def dll_is_system(name):
@@ -112,6 +122,21 @@ def main():
     if pe.OPTIONAL_HEADER.Subsystem != pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]:
         faults.append(f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, expected the GUI subsystem")
 
+    flags = pe.OPTIONAL_HEADER.DllCharacteristics
+    for bit, name in DLL_CHARACTERISTICS[args.arch].items():
+        if not flags & bit:
+            faults.append(f"DllCharacteristics 0x{flags:04x} lacks {name} (0x{bit:x})")
+    # Windows moves an image with DYNAMIC_BASE only if it can: without its relocations, it
+    # loads the program at its fixed address after all.
+    relocations = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]]
+    if not relocations.VirtualAddress or not relocations.Size:
+        faults.append("no base relocation directory (.reloc): the loader cannot move the image")
+    if pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]:
+        faults.append("the file header says the relocations are stripped")
+    # A link time in the header would make two builds of one commit differ.
+    if pe.FILE_HEADER.TimeDateStamp:
+        faults.append(f"the file header carries a link time (0x{pe.FILE_HEADER.TimeDateStamp:08x}), expected 0")
+
     imports = sorted(entry.dll.decode() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []))
     foreign = [dll for dll in imports if not dll_is_system(dll)]
     if foreign:
@@ -177,7 +202,8 @@ def main():
         for fault in faults:
             print(f"{args.exe}: {fault}", file=sys.stderr)
         return 1
-    print(f"{args.exe}: {args.arch} GUI program, imports {', '.join(imports)}; version block, icons, manifest as expected")
+    print(f"{args.exe}: {args.arch} GUI program, DllCharacteristics 0x{flags:04x}, imports {', '.join(imports)}; "
+          "relocations, version block, icons, manifest as expected")
     return 0
 
 
