@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Checks a cross-built verdanth.exe as Windows will see it: a GUI program for the given
-architecture that imports nothing but Windows' own DLLs, with its version block, icons and
-manifest. Prints what is wrong and exits 1, or prints one line and exits 0.
+architecture that Windows loads at a random address and whose data it never runs (ASLR, DEP),
+that imports nothing but Windows' own DLLs, with its version block, icons and a manifest that
+names the Windows versions it runs on. Prints what is wrong and exits 1, or prints one line and
+exits 0.
 
     check-exe.py --arch x86_64|i686 --support-url URL verdanth.exe
 """
@@ -9,6 +11,7 @@ import argparse
 import re
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
 import pefile
 
@@ -22,6 +25,28 @@ SYSTEM_DLLS = {
 }
 MACHINES = {"x86_64": 0x8664, "i686": 0x14C}
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+
+# The manifest's supportedOS ids, by the Windows they stand for. Qt 6 runs on Windows 10 and later
+# only, in both builds; an id of an older Windows would promise what the program cannot keep.
+WINDOWS_IDS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
+}
+SUPPORTED_OS = {
+    "x86_64": {"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"},
+    "i686": {"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"},
+}
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+
+# What the loader needs to place the program at a random address (ASLR) and keep its data from
+# being run as code (DEP). High-entropy addresses only mean something to a 64-bit image.
+DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT = 0x40, 0x20, 0x100
+DLL_CHARACTERISTICS = {
+    "x86_64": {DYNAMIC_BASE: "DYNAMIC_BASE", HIGH_ENTROPY_VA: "HIGH_ENTROPY_VA", NX_COMPAT: "NX_COMPAT"},
+    "i686": {DYNAMIC_BASE: "DYNAMIC_BASE", NX_COMPAT: "NX_COMPAT"},
+}
 
 
 def dll_is_system(name):
@@ -58,6 +83,31 @@ def icon_group(data):
     return images
 
 
+def manifest_faults(manifest, arch):
+    """What is wrong with the manifest's list of the Windows versions the program runs on."""
+    try:
+        root = ElementTree.fromstring(manifest)
+    except ElementTree.ParseError as error:
+        # Windows refuses to start a program whose manifest does not parse.
+        return [f"the manifest is not well-formed XML: {error}"]
+    # Windows reads the ids only at this place and in this namespace.
+    path = f"{COMPATIBILITY}compatibility/{COMPATIBILITY}application/{COMPATIBILITY}supportedOS"
+    ids = [element.get("Id", "").lower() for element in root.findall(path)]
+    expected = SUPPORTED_OS[arch]
+    faults = []
+    if len(ids) != len(set(ids)):
+        faults.append(f"the manifest names a supportedOS more than once: {ids}")
+    missing = expected - set(ids)
+    extra = set(ids) - expected
+    if missing:
+        faults.append("the manifest's supportedOS lacks "
+                      + ", ".join(f"{WINDOWS_IDS.get(i, i)} {i}" for i in sorted(missing)))
+    if extra:
+        faults.append("the manifest's supportedOS names what the program does not run on: "
+                      + ", ".join(f"{WINDOWS_IDS.get(i, 'an unknown id')} {i}" for i in sorted(extra)))
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--arch", choices=sorted(MACHINES), required=True)
@@ -71,6 +121,21 @@ def main():
         faults.append(f"machine 0x{pe.FILE_HEADER.Machine:x}, expected {args.arch}")
     if pe.OPTIONAL_HEADER.Subsystem != pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]:
         faults.append(f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, expected the GUI subsystem")
+
+    flags = pe.OPTIONAL_HEADER.DllCharacteristics
+    for bit, name in DLL_CHARACTERISTICS[args.arch].items():
+        if not flags & bit:
+            faults.append(f"DllCharacteristics 0x{flags:04x} lacks {name} (0x{bit:x})")
+    # Windows moves an image with DYNAMIC_BASE only if it can: without its relocations, it
+    # loads the program at its fixed address after all.
+    relocations = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]]
+    if not relocations.VirtualAddress or not relocations.Size:
+        faults.append("no base relocation directory (.reloc): the loader cannot move the image")
+    if pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]:
+        faults.append("the file header says the relocations are stripped")
+    # A link time in the header would make two builds of one commit differ.
+    if pe.FILE_HEADER.TimeDateStamp:
+        faults.append(f"the file header carries a link time (0x{pe.FILE_HEADER.TimeDateStamp:08x}), expected 0")
 
     imports = sorted(entry.dll.decode() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []))
     foreign = [dll for dll in imports if not dll_is_system(dll)]
@@ -128,14 +193,17 @@ def main():
     manifests = resources(pe, RT_MANIFEST)
     if len(manifests) != 1:
         faults.append(f"{len(manifests)} manifests, expected one")
-    elif b'level="asInvoker"' not in manifests[0][2]:
-        faults.append("the manifest does not ask for execution level asInvoker")
+    else:
+        if b'level="asInvoker"' not in manifests[0][2]:
+            faults.append("the manifest does not ask for execution level asInvoker")
+        faults.extend(manifest_faults(manifests[0][2], args.arch))
 
     if faults:
         for fault in faults:
             print(f"{args.exe}: {fault}", file=sys.stderr)
         return 1
-    print(f"{args.exe}: {args.arch} GUI program, imports {', '.join(imports)}; version block, icons, manifest as expected")
+    print(f"{args.exe}: {args.arch} GUI program, DllCharacteristics 0x{flags:04x}, imports {', '.join(imports)}; "
+          "relocations, version block, icons, manifest as expected")
     return 0
 
 
