@@ -196,25 +196,19 @@ def inside(method, program_path):
             fail(f"closing the box reported {program.notices[heard + 1:]}")
         note(f"the commit {committed} (finds nothing): one search, one box, then the whole table")
 
-        # A commit the category box completes to an item: one search, for the item.
-        into_categories()
-        heard = len(program.notices)
-        desktop.type_text(press, "chan ")
-        boxes = outcome("a commit that completes to an item", heard)
-        if program.category_text() != "产后":
-            fail(f"chan committed into the selected prompt left {program.category_text()!r}, expected the item 产后")
-        expect_searched("the commit 产, completed to 产后", "产后", heard, collection.found("产后"), boxes)
-        note("the commit 产: completed to 产后, searched once")
-
-        # A commit that finds rows.
-        into_categories()
-        heard = len(program.notices)
-        desktop.type_text(press, "buxue ")
-        boxes = outcome("a commit that finds rows", heard)
-        if program.category_text() != "补血":
-            fail(f"buxue committed {program.category_text()!r}, not 补血")
-        expect_searched("the commit 补血", "补血", heard, collection.found("补血"), boxes)
-        note("the commit 补血: searched once")
+        # A commit the category box completes to an item (产 to 产后), and one that is an item
+        # itself: one search each, for the item.
+        for pinyin, item, what in (("chan", "产后", "a commit that completes to an item"),
+                                   ("buxue", "补血", "a commit that finds rows")):
+            into_categories()
+            heard = len(program.notices)
+            desktop.type_text(press, pinyin + " ")
+            boxes = outcome(what, heard)
+            if program.category_text() != item:
+                fail(f"{pinyin} committed into the selected prompt left {program.category_text()!r}, "
+                     f"expected the item {item}")
+            expect_searched(f"{what} ({item})", item, heard, collection.found(item), boxes)
+            note(f"{what}: {pinyin} gave {item}, searched once")
 
         # The search box, a plain edit: a click empties it, the commit is searched by 搜索.
         box = program.search_box()

@@ -48,8 +48,8 @@ def run_orca(log):
     import importlib.util
 
     loader = importlib.machinery.SourceFileLoader("orca_command", ORCA)
-    spec = importlib.util.spec_from_loader("orca_command", loader)
-    command = importlib.util.module_from_spec(spec)
+    definition = importlib.util.spec_from_loader("orca_command", loader)
+    command = importlib.util.module_from_spec(definition)
     loader.exec_module(command)
     command.otherOrcas = lambda: []
     command.setProcessName = lambda name: None
