@@ -15,7 +15,8 @@ int main(int argc, char *argv[])
     verdanth::app::setupFonts();
 
     QWidget window;
-    QFont font(QStringLiteral("宋体"));
+    QFont font;
+    font.setFamilies(verdanth::app::songNames());
     font.setPixelSize(13);
     window.setFont(font);
     window.setFixedSize(543, 610);
