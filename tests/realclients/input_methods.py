@@ -94,10 +94,24 @@ def start_fcitx5(session):
 def switch_on(method):
     """fcitx5 starts every new input context in its keyboard layout; a user switches pinyin on
     (Ctrl+Space), as `fcitx5-remote -o` does. IBus's libpinyin starts in Chinese."""
-    if method == "fcitx5":
-        subprocess.run(["fcitx5-remote", "-o"], check=True)
-        wait_for("fcitx5's pinyin switched on",
-                 lambda: subprocess.run(["fcitx5-remote"], capture_output=True).stdout.strip() == b"2")
+    if method != "fcitx5":
+        return
+    seen = []
+
+    def pinyin_on():
+        # Asked again until it holds: a switch that reaches fcitx5 between the focus leaving the
+        # field and coming back (a loaded machine stretches that moment) switches nothing.
+        subprocess.run(["fcitx5-remote", "-o"], check=True, timeout=desktop.PATIENCE_SECONDS)
+        state = subprocess.run(["fcitx5-remote"], capture_output=True,
+                               timeout=desktop.PATIENCE_SECONDS).stdout.strip()
+        seen.append(state.decode(errors="replace"))
+        return state == b"2"
+
+    try:
+        wait_for("fcitx5's pinyin switched on", pinyin_on)
+    except desktop.Failure as failure:
+        raise desktop.Failure(f"{failure} (its states, latest last: {seen[-5:]}; 0 no focused "
+                              f"field, 1 keyboard layout)") from None
 
 
 class Collection:
