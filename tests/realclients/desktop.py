@@ -328,7 +328,27 @@ class Program:
         wait_for("the window to be active", lambda: self.frame.getState().contains(self.pyatspi.STATE_ACTIVE))
 
     def focused(self):
-        return find(self.frame, None, state=self.pyatspi.STATE_FOCUSED)
+        """What has the keyboard focus. A table's current cell reports itself focused whether or
+        not the table has the focus (Qt's item views do, and screen readers go by the focus
+        events instead), so a table's cells count only while the table itself is focused."""
+        focused = self.pyatspi.STATE_FOCUSED
+
+        def search(node):
+            if node is None:
+                return None
+            state = node.getState()
+            if state.contains(focused) and node != self.frame:
+                if node.getRole() != self.pyatspi.ROLE_TABLE_CELL:
+                    return node
+            if node.getRole() == self.pyatspi.ROLE_TABLE and not state.contains(focused):
+                return None
+            for child in node:
+                found = search(child)
+                if found is not None:
+                    return found
+            return None
+
+        return search(self.frame)
 
     def close(self, press):
         """Closes the program as the title bar's close button does: the window manager's close

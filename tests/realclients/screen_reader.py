@@ -20,6 +20,7 @@ import json
 import os
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import time
@@ -183,12 +184,26 @@ def inside(program_path, log):
         if not focus_is_in(button):
             fail("after Space on 搜索 the focus is no longer on the button")
 
-        # The list: Shift+Tab on its first row leaves it, and so does Ctrl+Tab from inside.
+        # The list, reached by Shift+Tab from 复制, which follows it in the tab order, as a keyboard
+        # user reaches it. The row heard is the search's, not the one the list held before it.
+        copy = program.control(pyatspi.ROLE_PUSH_BUTTON, "复制")
+
+        def into_list():
+            if not copy.queryComponent().grabFocus():
+                fail("复制 does not take the focus")
+            settle(1.0)
+            heard = speech.after(("Shift_L+Tab",), press, 1.5)
+            if not focus_is_in(grid):
+                fail(f"Shift+Tab from 复制 did not reach the list; Orca said {heard}")
+            return heard
+
         table = grid.queryTable()
         first = table.getAccessibleAt(0, 0)
-        if not grid.queryComponent().grabFocus():
-            fail("the list does not take the focus")
-        settle(1.0)
+        heard = into_list()
+        rows = len(found_titles(program, "补气"))
+        if f"table with {rows} row{'' if rows == 1 else 's'}" not in " | ".join(heard):
+            fail(f"entering the list of 补气 did not speak its {rows} rows; Orca said {heard}")
+        note(f"Tab into the list of 补气: Orca said {heard}")
         heard = speech.after(("Home",), press, 1.5)
         if not focus_is_in(grid):
             fail("the list lost the focus on Home")
@@ -196,10 +211,17 @@ def inside(program_path, log):
         if focus_is_in(grid):
             fail(f"Shift+Tab on the list's first row ({first.name}) did not leave the list; Orca said {heard}")
         note(f"Shift+Tab on the first row left the list; Orca said {heard}")
-        if not grid.queryComponent().grabFocus():
-            fail("the list does not take the focus")
+        # The whole table again, then Ctrl+Tab from its third row.
+        button = program.control(pyatspi.ROLE_PUSH_BUTTON, "刷新")
+        if not button.queryComponent().grabFocus():
+            fail("刷新 does not take the focus")
         settle(1.0)
-        speech.after(("Down", "Down"), press, 1.5)
+        speech.after(("space",), press, 1.5)
+        into_list()
+        third = table.getAccessibleAt(2, 0).name
+        heard = speech.after(("Down", "Down"), press, 1.5, until=third)
+        if third not in " | ".join(heard):
+            fail(f"Down, Down in the list did not speak its third row {third!r}; Orca said {heard}")
         heard = speech.after(("Control_L+Tab",), press, 1.5)
         if focus_is_in(grid):
             fail(f"Ctrl+Tab on the list's third row did not leave the list; Orca said {heard}")
@@ -209,6 +231,16 @@ def inside(program_path, log):
         note("closed, exit status 0, nothing left in the runtime directory")
     finally:
         program.end()
+
+
+def found_titles(program, keyword):
+    """The 标题 a search for `keyword` lists, in order, read from the working copy by SQLite
+    itself."""
+    path = os.path.join(program.runtime, "_.dll")
+    with sqlite3.connect(f"file:{path}?mode=ro&immutable=1", uri=True) as connection:
+        pattern = f"%{keyword}%"
+        return [title for (title,) in connection.execute(
+            "SELECT 标题 FROM data WHERE 标题 LIKE ? OR 内容 LIKE ?", (pattern, pattern))]
 
 
 def check_search_heard(what, heard, status):
