@@ -24,7 +24,6 @@ TForm1 *Form1 = nullptr;
 static void initAssets()
 {
     Q_INIT_RESOURCE(assets);
-    Q_INIT_RESOURCE(lazyassets);
 }
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())

@@ -14,8 +14,7 @@ namespace verdanth::app {
 // The application title: the caption of every message box.
 QString applicationTitle();
 
-// The program's icon at every size it is drawn in, 16 to 256 px. A size is read from its file
-// only when it is asked for, so a platform that shows no window icon reads none.
+// The program's icon at every size it is drawn in, 16 to 256 px.
 QIcon applicationIcon();
 
 // "宋体" is what the layout was made for; it becomes the application's font at the layout's

@@ -393,7 +393,8 @@ void WindowTest::windowIcon_data()
     QTest::newRow("64, as drawn") << QSize(64, 64) << QSize(64, 64) << 64;
     QTest::newRow("256, as drawn") << QSize(256, 256) << QSize(256, 256) << 256;
     QTest::newRow("24, from 32 scaled down") << QSize(24, 24) << QSize(24, 24) << 32;
-    QTest::newRow("100 x 60, the square that fits, from 64") << QSize(100, 60) << QSize(60, 60) << 64;
+    // The drawing taken is the smallest whose area covers the size asked for.
+    QTest::newRow("100 x 60, the square that fits, from 128") << QSize(100, 60) << QSize(60, 60) << 128;
     QTest::newRow("512, never scaled up") << QSize(512, 512) << QSize(256, 256) << 256;
 }
 

@@ -86,10 +86,6 @@ for size in 16 32 48 64 128 256; do
     # sees a change when the art changed.
     convert "$work/icon-$size.png" -strip -define png:exclude-chunks=date,time \
         "PNG32:$icons/verdanth-$size.png"
-    # The same pixels raw, 8-bit B, G, R, A, row after row, for the window icon: decoding the six
-    # PNGs cost the X11 start-up 7 % (the window manager is sent every size); these are read with
-    # a copy, already in the order X11 takes (QImage::Format_ARGB32 on a little-endian machine).
-    convert "$icons/verdanth-$size.png" -depth 8 "BGRA:$icons/verdanth-$size.bgra"
 done
 
 # -------------------------------------------------------------- banner ---
@@ -183,12 +179,8 @@ check "$assets/banner@2x.bmp" "BMP3 1086x260"
 check "$icons/arrow-down.png" "PNG 7x4"
 for size in 16 32 48 64 128 256; do
     check "$icons/verdanth-$size.png" "PNG ${size}x${size}"
-    [ "$(stat -c %s "$icons/verdanth-$size.bgra")" -eq $((size * size * 4)) ] || {
-        echo "make-art: $icons/verdanth-$size.bgra is not $size x $size x 4 bytes" >&2
-        exit 1
-    }
 done
 [ "$(icotool -l "$icons/verdanth.ico")" = "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16" ] ||
     { echo "make-art: verdanth.ico is not one 32 px image in 16 colours" >&2; exit 1; }
 [ "$(icotool -l "$icons/verdanth-window.ico" | wc -l)" = 3 ] || { echo "make-art: verdanth-window.ico lacks an image" >&2; exit 1; }
-echo "make-art: wrote assets/banner.bmp, assets/banner@2x.bmp and assets/icons/ (svg + 6 sizes, png and raw; 2 Windows icons)"
+echo "make-art: wrote assets/banner.bmp, assets/banner@2x.bmp and assets/icons/ (svg + 6 sizes; 2 Windows icons)"
