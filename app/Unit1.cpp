@@ -4,7 +4,7 @@
 #include "lookup/datagrid.h"
 #include "lookup/detail.h"
 #include "lookup/links.h"
-#include "lookup/session.h"
+#include "lookup/lookup.h"
 #include "lookup/statusline.h"
 #include "lookup/texts.h"
 #include "ui_Unit1.h"
@@ -70,7 +70,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->ComboBox_Class->setCurrentIndex(-1);
     ui->ComboBox_Class->setEditText(lookup::categoryPrompt());
 
-    m_lookup = new lookup::Session(
+    m_lookup = new lookup::Lookup(
         *ui->DBGrid1, *m_statusLine, [this](const QString &text) { inform(text); }, this);
 
     bind(ui->Button_Close, &QPushButton::clicked, &TForm1::Button_CloseClick);
@@ -121,9 +121,9 @@ QString TForm1::statusLine() const
     return m_statusLine->text();
 }
 
-verdanth::data::ListQuery &TForm1::listQuery() const
+const verdanth::lookup::TitleList &TForm1::titleList() const
 {
-    return m_lookup->listQuery();
+    return m_lookup->titles();
 }
 
 QString TForm1::versionText() const
@@ -326,6 +326,6 @@ bool TForm1::NewGridWnd(QEvent *event)
         // Not a wheel turn (horizontal only, or a touchpad gesture's start or end): the grid's own.
         return false;
     }
-    guarded([this, step] { m_lookup->moveBy(step); });
+    ui->DBGrid1->stepCurrentRow(step);
     return true;
 }

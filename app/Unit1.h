@@ -10,13 +10,10 @@ namespace Ui {
 class TForm1;
 }
 
-namespace verdanth::data {
-class ListQuery;
-}
-
 namespace verdanth::lookup {
-class Session;
+class Lookup;
 class StatusLine;
+class TitleList;
 } // namespace verdanth::lookup
 
 // The main window. It only wires the form to lookup/, its one door to the collection; every
@@ -32,8 +29,8 @@ public:
     ~TForm1() override;
 
     QString statusLine() const;
-    // The data set behind the list, for tests and benchmarks that read what is listed.
-    verdanth::data::ListQuery &listQuery() const;
+    // What the list holds, for tests and benchmarks that read what is listed.
+    const verdanth::lookup::TitleList &titleList() const;
 
     void FormCreate();
     void FormClose();
@@ -73,7 +70,7 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     verdanth::lookup::StatusLine *m_statusLine = nullptr;
     QLabel *m_contactLine = nullptr;
-    verdanth::lookup::Session *m_lookup = nullptr;
+    verdanth::lookup::Lookup *m_lookup = nullptr;
     bool m_wheelHooked = false;
     bool m_closed = false;
     // Placed before its frame was known, so placed again, once, as soon as it is.

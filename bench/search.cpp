@@ -8,14 +8,13 @@
 // Prints a table of ratios at the end. --once runs every benchmark a single iteration, to check
 // that they work without timing anything.
 #include "app/Unit1.h"
-#include "data/connection.h"
-#include "data/listquery.h"
 #include "data/res.h"
+#include "data/sqlite.h"
 #include "data/workingcopy.h"
 #include "lookup/datagrid.h"
-#include "lookup/lister.h"
+#include "lookup/lookup.h"
 #include "lookup/statusline.h"
-#include "lookup/texts.h"
+#include "lookup/titlelist.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -91,8 +90,7 @@ public:
         }
         if (!pattern.isNull()) {
             const QByteArray value = pattern.toUtf8();
-            const QByteArray name = QByteArray(":") + searchPlaceholderUtf8();
-            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, name.constData()), value.constData(),
+            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":keyword"), value.constData(),
                               static_cast<int>(value.size()), SQLITE_TRANSIENT);
         }
         int rows = 0;
@@ -112,39 +110,38 @@ public:
     }
 
 private:
-    static QByteArray searchPlaceholderUtf8() { return lookup::searchPlaceholder().toUtf8(); }
     sqlite3 *m_db = nullptr;
 };
 
 // The pieces of the lookup page without the window around them, so a fruitless search's
-// message costs nothing here: it waits for the user.
+// message costs nothing here: it waits for the user. Its working copy is its own, written where
+// `runtime` points.
 struct Page
 {
-    explicit Page(const QString &file)
+    explicit Page(const QString &runtime)
     {
-        connection.setDatabaseFile(file);
         host.setFixedSize(543, 610);
         grid.setGeometry(7, 72, 520, 193);
-        grid.setDataSet(&query);
         status.setGeometry(0, 587, 300, 23);
         host.show();
-        lister.list();
+        setRuntimeDirectory(runtime);
+        lookup.start();
         QApplication::processEvents();
     }
+    ~Page() { lookup.close(); }
 
-    data::Connection connection;
-    data::ListQuery query{connection};
     QWidget host;
     lookup::DataGrid grid{&host};
     lookup::StatusLine status{&host};
     int messages = 0;
-    lookup::Lister lister{query, grid, status, [this](const QString &) { ++messages; }};
+    lookup::Lookup lookup{grid, status, [this](const QString &) { ++messages; }};
 };
 
 struct Bench
 {
     std::unique_ptr<QTemporaryDir> runtime{privateDirectory()};
     std::unique_ptr<QTemporaryDir> scratch{privateDirectory()};
+    std::unique_ptr<QTemporaryDir> pageRuntime{privateDirectory()};
     std::unique_ptr<TForm1> form;
     std::unique_ptr<Page> page;
     std::unique_ptr<RawSqlite> raw;
@@ -161,20 +158,18 @@ int rawSearch(const Keyword &keyword)
     return rows;
 }
 
-// An open of another statement, untimed, so that every timed action starts where a user going
-// from one keyword to another starts: with other rows in hand.
-void readSomethingElse(data::ListQuery &query)
+// The whole table listed, untimed, so that every timed action starts where a user going from
+// one keyword to another starts: with other rows in hand.
+void listEverything(lookup::Lookup &lookup)
 {
-    query.replaceStatement(QStringLiteral("Select * from data where 0"));
-    query.open();
+    lookup.list();
     QApplication::processEvents();
 }
 
-void readSomethingElse(benchmark::State &state, data::ListQuery &query)
+void listEverything(TForm1 &form)
 {
-    state.PauseTiming();
-    readSomethingElse(query);
-    state.ResumeTiming();
+    form.Button_RefreshClick();
+    QApplication::processEvents();
 }
 
 double msSince(const std::chrono::steady_clock::time_point &start)
@@ -197,15 +192,15 @@ void searchKeyword(benchmark::State &state, const Keyword &keyword)
         rows = rawSearch(keyword);
         raw += msSince(start);
 
-        readSomethingElse(bench->page->query);
+        listEverything(bench->page->lookup);
         start = std::chrono::steady_clock::now();
-        bench->page->lister.search(keyword.text);
+        bench->page->lookup.search(keyword.text);
         const double thisSearch = msSince(start);
         search += thisSearch;
 
         if (category) {
             combo->setEditText(QString());
-            readSomethingElse(bench->form->listQuery());
+            listEverything(*bench->form);
             start = std::chrono::steady_clock::now();
             combo->setEditText(keyword.text);
             QApplication::processEvents();
@@ -214,8 +209,8 @@ void searchKeyword(benchmark::State &state, const Keyword &keyword)
         state.SetIterationTime(thisSearch / 1000.0);
     }
     // A search that finds other rows than SQLite's own LIKE is no faster search.
-    if (rows > 0 &&
-        (bench->page->query.recordCount() != rows || (category && bench->form->listQuery().recordCount() != rows))) {
+    if (rows > 0 && (bench->page->lookup.titles().rowCount() != rows ||
+                     (category && bench->form->titleList().rowCount() != rows))) {
         state.SkipWithError("the search and raw SQLite found different numbers of rows");
     }
     const double n = static_cast<double>(state.iterations());
@@ -235,24 +230,21 @@ void stepWriteCopy(benchmark::State &state)
 
 void stepFirstOpen(benchmark::State &state)
 {
+    // The start-up's first open: a connection to the copy, the whole table counted.
+    int rows = 0;
     for (auto _ : state) {
-        readSomethingElse(state, bench->page->query);
-        bench->page->query.replaceStatement(lookup::wholeTableStatement());
-        bench->page->query.open();
+        const data::Database db(data::workingCopyPath());
+        data::Statement whole(db, lookup::wholeTableStatement());
+        for (rows = 0; whole.step(); ++rows) {
+        }
     }
-    state.SetLabel(std::to_string(bench->page->query.recordCount()) + " rows");
+    state.SetLabel(std::to_string(rows) + " rows");
 }
 
 void stepList(benchmark::State &state)
 {
-    // The list action right after the first open, as in the start-up sequence.
     for (auto _ : state) {
-        readSomethingElse(state, bench->page->query);
-        state.PauseTiming();
-        bench->page->query.replaceStatement(lookup::wholeTableStatement());
-        bench->page->query.open();
-        state.ResumeTiming();
-        bench->page->lister.list();
+        bench->page->lookup.list();
     }
 }
 
@@ -368,7 +360,8 @@ int main(int argc, char **argv)
     if (!QFile::exists(file)) {
         qFatal("the window's start-up did not write its working copy");
     }
-    state.page = std::make_unique<Page>(file);
+    state.page = std::make_unique<Page>(state.pageRuntime->path());
+    setRuntimeDirectory(state.runtime->path());
     state.raw = std::make_unique<RawSqlite>(file);
 
     std::vector<benchmark::internal::Benchmark *> all;

@@ -36,11 +36,11 @@ endfunction()
 # verdanth_import_test_plugins(<target>)
 #
 # With a static Qt (Windows), plugins are linked in: a test program gets the offscreen platform
-# it runs on and the SQLite driver, and no image format plugin, as the program itself.
+# it runs on, and no image format plugin, as the program itself.
 function(verdanth_import_test_plugins target)
     if(WIN32)
         qt_import_plugins(${target}
-            INCLUDE Qt6::QOffscreenIntegrationPlugin Qt6::QWindowsIntegrationPlugin Qt6::QSQLiteDriverPlugin
+            INCLUDE Qt6::QOffscreenIntegrationPlugin Qt6::QWindowsIntegrationPlugin
             EXCLUDE_BY_TYPE imageformats)
     endif()
 endfunction()

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-// With pages.h, the only place in data/ that calls the operating system itself, with one branch
+// The only place in data/ that calls the operating system itself, with one branch
 // for POSIX and one for Windows: what Qt's file classes cannot promise about the working copy.
 namespace verdanth::data {
 

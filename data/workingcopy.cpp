@@ -1,6 +1,5 @@
 #include "data/workingcopy.h"
 
-#include "data/connection.h"
 #include "data/error.h"
 #include "data/privatefile.h"
 #include "data/res.h"
@@ -18,7 +17,7 @@ QString workingCopyPath()
     return directory + QStringLiteral("/_.dll");
 }
 
-WorkingCopy::WorkingCopy(Connection &connection) : m_connection(connection)
+WorkingCopy::WorkingCopy()
 {
     const QString path = workingCopyPath();
     // What stands at the path is left to ExtractRes, which replaces it only with a whole copy and
@@ -28,18 +27,10 @@ WorkingCopy::WorkingCopy(Connection &connection) : m_connection(connection)
     QFile::remove(path + QStringLiteral("-journal"));
     QFile::remove(path + QStringLiteral("-wal"));
     m_file = ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), path);
-    try {
-        m_connection.setDatabaseFile(workingCopyPath());
-    } catch (const Error &) {
-        // No destructor runs for an object never made: the copy goes now.
-        removeIfStill(path, m_file);
-        throw;
-    }
 }
 
 WorkingCopy::~WorkingCopy()
 {
-    m_connection.close();
     try {
         removeIfStill(workingCopyPath(), m_file);
     } catch (const Error &) {

@@ -6,8 +6,6 @@
 
 namespace verdanth::data {
 
-class Connection;
-
 // Where the working copy "_.dll" lives: a directory private to the user, so no other user can
 // plant the file or a link in its place, or read it. On Linux the per-user runtime directory, on
 // Windows the user's own temporary directory. The directory is resolved afresh at every use.
@@ -15,22 +13,19 @@ class Connection;
 QString workingCopyPath();
 
 // The working copy of one run, and its only owner. Made at start-up: it deletes any copy left
-// behind (failure ignored), writes the embedded collection out and points the connection at it.
-// Gone at shut-down: it closes the connection, then deletes the copy, but only while the path
-// still names the file it wrote, so a second instance that has since written its own copy there
-// keeps it; failures are ignored. A start-up that fails writes nothing and deletes nothing.
+// behind (failure ignored) and writes the embedded collection out. Gone at shut-down, after the
+// connection to it: it deletes the copy, but only while the path still names the file it wrote,
+// so a second instance that has since written its own copy there keeps it; failures are ignored.
+// A start-up that fails writes nothing and deletes nothing.
 class WorkingCopy
 {
 public:
     // Raises verdanth::Error.
-    explicit WorkingCopy(Connection &connection);
+    WorkingCopy();
     ~WorkingCopy();
     Q_DISABLE_COPY_MOVE(WorkingCopy)
 
-    FileId file() const { return m_file; }
-
 private:
-    Connection &m_connection;
     FileId m_file;
 };
 

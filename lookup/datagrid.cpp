@@ -1,8 +1,5 @@
 #include "lookup/datagrid.h"
 
-#include "data/listquery.h"
-#include "lookup/gridaccessible.h"
-
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,9 +48,6 @@ void RecordIndicator::paintSection(QPainter *painter, const QRect &rect, int log
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
 {
-    // Each grid brings its accessible interface with it, so no program that shows one can leave
-    // it out; a factory installed before is not installed twice.
-    QAccessible::installFactory(&accessibleGrid);
     setVerticalHeader(new RecordIndicator(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -73,11 +67,40 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     connect(this, &QAbstractItemView::clicked, this, &DataGrid::cellClicked);
 }
 
-void DataGrid::setDataSet(data::ListQuery *query)
+void DataGrid::setModel(QAbstractItemModel *model)
 {
-    m_query = query;
-    setModel(query);
-    connect(query, &data::ListQuery::currentRowChanged, this, &DataGrid::followRecord);
+    QTableView::setModel(model);
+    if (model) {
+        // After the view's own reset, which forgets the current row.
+        connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::showFirstRow);
+    }
+}
+
+void DataGrid::showFirstRow()
+{
+    setColumnWidth(0, 300);
+    makeCurrent(0);
+}
+
+void DataGrid::stepCurrentRow(int step)
+{
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (rows > 0) {
+        makeCurrent(qBound(0, currentIndex().row() + step, rows - 1));
+    }
+}
+
+void DataGrid::makeCurrent(int row)
+{
+    if (!model() || row >= model()->rowCount(rootIndex())) {
+        verticalHeader()->viewport()->update();
+        return;
+    }
+    const QModelIndex target = model()->index(row, 0, rootIndex());
+    if (target != currentIndex()) {
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    }
+    scrollTo(target);
 }
 
 QList<QWidget *> DataGrid::wheelTargets() const
@@ -92,16 +115,13 @@ QList<QWidget *> DataGrid::wheelTargets() const
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    // Not QTableView's own: it tells assistive technology where the new cell is among all the
-    // model's columns, and this grid's accessible interface counts only the columns on show.
-    QAbstractItemView::currentChanged(current, previous);
-    // A screen reader moves its attention to whatever it is told has the focus: a search run from
-    // the button or the category box moves the current row, and the keyboard stays where it was.
+    // A screen reader moves its attention to whatever it is told has the focus, and QTableView
+    // tells it of every new current cell: a search run from the button or the category box moves
+    // the current row, and the keyboard stays where it was.
     if (hasFocus()) {
-        announce(QAccessible::Focus, current);
-    }
-    if (m_query && current.isValid()) {
-        m_query->setCurrentRow(current.row());
+        QTableView::currentChanged(current, previous);
+    } else {
+        QAbstractItemView::currentChanged(current, previous);
     }
     verticalHeader()->viewport()->update();
 }
@@ -125,15 +145,11 @@ QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
 
 bool DataGrid::isLastCell(const QModelIndex &index, int direction) const
 {
-    const int rows = model()->rowCount(rootIndex());
-    const int columns = model()->columnCount(rootIndex());
-    const int row = index.row();
-    for (int column = index.column() + direction; column >= 0 && column < columns; column += direction) {
-        if (!isColumnHidden(column)) {
-            return false;
-        }
+    const int column = index.column() + direction;
+    if (column >= 0 && column < model()->columnCount(rootIndex())) {
+        return false;
     }
-    return direction > 0 ? row == rows - 1 : row == 0;
+    return direction > 0 ? index.row() == model()->rowCount(rootIndex()) - 1 : index.row() == 0;
 }
 
 void DataGrid::keyPressEvent(QKeyEvent *event)
@@ -146,42 +162,6 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
-}
-
-void DataGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
-{
-    // Not QTableView's own, for the same reason as in currentChanged().
-    QAbstractItemView::selectionChanged(selected, deselected);
-    announce(QAccessible::SelectionAdd, selected.indexes().value(0));
-    announce(QAccessible::SelectionRemove, deselected.indexes().value(0));
-}
-
-void DataGrid::announce(QAccessible::Event event, const QModelIndex &index)
-{
-    if (!QAccessible::isActive()) {
-        return;
-    }
-    const int child = accessibleChildIndex(*this, index);
-    if (child >= 0) {
-        QAccessibleEvent change(this, event);
-        change.setChild(child);
-        QAccessible::updateAccessibility(&change);
-    }
-}
-
-void DataGrid::followRecord(int row)
-{
-    if (row < 0 || !model() || row == currentIndex().row()) {
-        verticalHeader()->viewport()->update();
-        return;
-    }
-    int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    for (int c = 0; isColumnHidden(column) && c < model()->columnCount(); ++c) {
-        column = c;
-    }
-    const QModelIndex target = model()->index(row, column);
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
-    scrollTo(target);
 }
 
 } // namespace verdanth::lookup

@@ -1,12 +1,7 @@
 #pragma once
 
-#include <QAccessible>
 #include <QHeaderView>
 #include <QTableView>
-
-namespace verdanth::data {
-class ListQuery;
-}
 
 namespace verdanth::lookup {
 
@@ -26,10 +21,10 @@ protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 };
 
-// The list grid: read-only, title row, record indicator, grid lines, columns the user can
-// widen, Tab moving between cells and leaving the list past either end. Its current row and the
-// list query's current record are kept the same in both directions. Assistive technology sees only the columns on show
-// (gridaccessible.h).
+// The list grid: read-only, title row, record indicator, grid lines, a column the user can widen
+// (300 px again after every new result), Tab moving between cells and leaving the list past
+// either end. Its current row is the current record: the first row of every new result, moved by
+// the keys, the clicks and the wheel.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -38,7 +33,9 @@ class DataGrid : public QTableView
 public:
     explicit DataGrid(QWidget *parent = nullptr);
 
-    void setDataSet(data::ListQuery *query);
+    void setModel(QAbstractItemModel *model) override;
+    // Moves the current row by `step` rows, stopping at the first or last.
+    void stepCurrentRow(int step);
     // The widgets of the grid that receive wheel events: the grid, its cells' viewport, its
     // scroll bars and its headers.
     QList<QWidget *> wheelTargets() const;
@@ -51,15 +48,12 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
-    void followRecord(int row);
-    // Whether no shown cell follows this one in the direction given (+1 forward, -1 back).
+    void showFirstRow();
+    void makeCurrent(int row);
+    // Whether no cell follows this one in the direction given (+1 forward, -1 back).
     bool isLastCell(const QModelIndex &index, int direction) const;
-    void announce(QAccessible::Event event, const QModelIndex &index);
-
-    data::ListQuery *m_query = nullptr;
 };
 
 } // namespace verdanth::lookup

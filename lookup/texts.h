@@ -8,19 +8,9 @@
 
 class QWheelEvent;
 
-// The rules of the lookup that are pure text: statements, status-line texts, the detail
+// The rules of the lookup that are pure text: status-line texts, the detail
 // layout, the link address. No window needed to test them.
 namespace verdanth::lookup {
-
-// The refresh button's listing, and the whole table that comes back after a fruitless search.
-QString listStatement();
-QString wholeTableStatement();
-// Every column of table data, 标题 tested first. The keyword is bound as `searchPlaceholder()`
-// and never becomes part of the statement's text.
-QString searchStatement();
-QString searchPlaceholder();
-// The keyword wrapped in LIKE's match-any wildcard; % and _ inside it keep their meaning.
-QString searchPattern(const QString &keyword);
 
 // The status line's design-time notice, and what the listing and the search write there.
 QString welcomeStatus();

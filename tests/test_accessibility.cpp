@@ -1,10 +1,9 @@
 // The window as assistive technology reads it, through the same accessibility interfaces a
 // screen reader's bridge uses: every control named in Chinese, the banner and the site labels as
-// links that open their site, and the list grid as a table of only the columns it shows.
+// links that open their site, and the list grid as a table of the titles it shows.
 #include "app/Unit1.h"
-#include "data/listquery.h"
-#include "lookup/gridaccessible.h"
 #include "lookup/texts.h"
+#include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
 #include <QAccessible>
@@ -51,8 +50,7 @@ private Q_SLOTS:
     void linksOpenTheirSite_data();
     void linksOpenTheirSite();
 
-    void gridShowsOnlyItsShownColumns_data();
-    void gridShowsOnlyItsShownColumns();
+    void gridIsATableOfTitles();
     void gridFollowsASearch();
 
     void searchCountIsANotification_data();
@@ -212,123 +210,54 @@ void AccessibilityTest::linksOpenTheirSite()
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
-void AccessibilityTest::gridShowsOnlyItsShownColumns_data()
+void AccessibilityTest::gridIsATableOfTitles()
 {
-    QTest::addColumn<QList<int>>("shown");
-    QTest::addColumn<bool>("titled");
-    QTest::newRow("as listed: 标题 alone") << QList<int>{1} << true;
-    QTest::newRow("all three") << QList<int>{0, 1, 2} << true;
-    QTest::newRow("编号 hidden") << QList<int>{1, 2} << true;
-    QTest::newRow("moved: 标题 first") << QList<int>{1, 0, 2} << true;
-    QTest::newRow("moved: 内容 before 标题") << QList<int>{2, 1} << true;
-    QTest::newRow("no title row") << QList<int>{1} << false;
-    QTest::newRow("nothing shown") << QList<int>{} << true;
-}
-
-void AccessibilityTest::gridShowsOnlyItsShownColumns()
-{
-    QFETCH(QList<int>, shown);
-    QFETCH(bool, titled);
     QTableView *view = grid();
-    QHeaderView *header = view->horizontalHeader();
-    const QAbstractItemModel *model = view->model();
-    const QStringList titles{QStringLiteral("编号"), QStringLiteral("标题"), QStringLiteral("内容")};
-    for (int column = 0; column < 3; ++column) {
-        QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), titles[column]);
-        view->setColumnHidden(column, !shown.contains(column));
-    }
-    for (int at = 0; at < int(shown.size()); ++at) {
-        header->moveSection(header->visualIndex(shown[at]), at);
-    }
-    header->setVisible(titled);
-    const int rows = model->rowCount();
+    const lookup::TitleList &list = m_form->titleList();
+    const int rows = list.rowCount();
     QVERIFY(rows > 20);
 
     QAccessibleInterface *iface = accessibleOf(view);
     QAccessibleTableInterface *table = iface->tableInterface();
     QVERIFY(table);
     QCOMPARE(table->rowCount(), rows);
-    QCOMPARE(table->columnCount(), int(shown.size()));
-    const int titleRows = titled ? 1 : 0;
-    QCOMPARE(iface->childCount(), (rows + titleRows) * int(shown.size()));
-
-    QStringList described;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        described << table->columnDescription(column);
-    }
-    QStringList expectedTitles;
-    for (const int column : shown) {
-        expectedTitles << titles[column];
-    }
-    QCOMPARE(described, expectedTitles);
-
-    // Every child, in order: the title row, then each row's cells of the shown columns.
-    QStringList heard;
-    for (int i = 0; i < iface->childCount(); ++i) {
-        QAccessibleInterface *child = iface->child(i);
-        QVERIFY(child);
-        QCOMPARE(child->parent()->object(), view);
-        QCOMPARE(iface->indexOfChild(child), i);
-        const int row = i / int(shown.size()) - titleRows;
-        const int column = i % int(shown.size());
-        if (row < 0) {
-            QCOMPARE(child->role(), QAccessible::ColumnHeader);
-            heard << child->text(QAccessible::Name);
-            continue;
-        }
-        QCOMPARE(child->role(), QAccessible::Cell);
-        QCOMPARE(child->text(QAccessible::Name), model->index(row, shown[column]).data().toString());
-        QAccessibleTableCellInterface *cell = child->tableCellInterface();
+    QCOMPARE(table->columnCount(), 1);
+    QCOMPARE(table->columnDescription(0), QStringLiteral("标题"));
+    const QStringList titles = test::listedTitles(list);
+    for (int row = 0; row < rows; ++row) {
+        QAccessibleInterface *cell = table->cellAt(row, 0);
         QVERIFY(cell);
-        QCOMPARE(cell->rowIndex(), row);
-        QCOMPARE(cell->columnIndex(), column);
-        QCOMPARE(cell->table()->object(), view);
-        QCOMPARE(table->cellAt(row, column), child);
-        // Where the grid tells assistive technology its current cell is.
-        QCOMPARE(lookup::accessibleChildIndex(*view, model->index(row, shown[column])), i);
-        const QList<QAccessibleInterface *> cellTitles = cell->columnHeaderCells();
-        QCOMPARE(cellTitles.size(), titleRows);
-        if (titled) {
-            QCOMPARE(cellTitles.first()->text(QAccessible::Name), titles[shown[column]]);
-        }
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QCOMPARE(cell->text(QAccessible::Name), titles.at(row));
+        QAccessibleTableCellInterface *place = cell->tableCellInterface();
+        QVERIFY(place);
+        QCOMPARE(place->rowIndex(), row);
+        QCOMPARE(place->columnIndex(), 0);
+        const QList<QAccessibleInterface *> cellTitles = place->columnHeaderCells();
+        QCOMPARE(cellTitles.size(), 1);
+        QCOMPARE(cellTitles.first()->text(QAccessible::Name), QStringLiteral("标题"));
+        QCOMPARE(iface->child(iface->indexOfChild(cell)), cell);
     }
-    QCOMPARE(heard, titled ? expectedTitles : QStringList());
     QCOMPARE(table->cellAt(rows, 0), nullptr);
-    QCOMPARE(table->cellAt(0, int(shown.size())), nullptr);
-    for (int column = 0; column < 3; ++column) {
-        if (!shown.contains(column)) {
-            QCOMPARE(lookup::accessibleChildIndex(*view, model->index(0, column)), -1);
-        }
-    }
+    QCOMPARE(table->cellAt(0, 1), nullptr);
 }
 
 void AccessibilityTest::gridFollowsASearch()
 {
-    // No screen reader runs here, so no model-change event reaches the interface: what it says
-    // after the reset must come from the model as it is now, not from cells made before.
-    QAccessibleInterface *iface = accessibleOf(grid());
-    QAccessibleTableInterface *table = iface->tableInterface();
-    const int before = table->rowCount();
-    // Held by id, as a bridge holds them: a pointer to a deleted interface cannot be asked.
-    const QList<QAccessible::Id> held{QAccessible::uniqueId(table->cellAt(0, 0)),
-                                      QAccessible::uniqueId(table->cellAt(before - 1, 0))};
-
+    // What a screen reader asks after a search comes from the search's rows. (Interfaces it held
+    // from before are renewed by the reset's event, which only a running screen reader receives:
+    // tests/realclients/screen_reader.py hears the rows after a search.)
+    const int before = grid()->model()->rowCount();
     search(QStringLiteral("补血"));
+    QAccessibleTableInterface *table = accessibleOf(grid())->tableInterface();
     const QAbstractItemModel *model = grid()->model();
     QVERIFY(model->rowCount() > 0);
     QVERIFY(model->rowCount() < before);
     QCOMPARE(table->rowCount(), model->rowCount());
     QCOMPARE(table->columnCount(), 1);
+    const QStringList titles = test::listedTitles(m_form->titleList());
     for (int row = 0; row < model->rowCount(); ++row) {
-        QCOMPARE(nameOf(table->cellAt(row, 0)), model->index(row, 1).data().toString());
-    }
-    // A cell held from before the search is gone, or says nothing of a row that is not there.
-    for (const QAccessible::Id id : held) {
-        if (QAccessibleInterface *cell = QAccessible::accessibleInterface(id)) {
-            QVERIFY(!cell->isValid());
-            QCOMPARE(cell->text(QAccessible::Name), QString());
-            QCOMPARE(iface->indexOfChild(cell), -1);
-        }
+        QCOMPARE(nameOf(table->cellAt(row, 0)), titles.at(row));
     }
     QCOMPARE(table->cellAt(model->rowCount(), 0), nullptr);
 }
@@ -423,7 +352,7 @@ void AccessibilityTest::tabLeavesTheList()
         row = rows - 1;
     }
     list->setFocus();
-    list->setCurrentIndex(list->model()->index(row, 1));
+    list->setCurrentIndex(list->model()->index(row, 0));
     QVERIFY(list->hasFocus());
     QWidget *next = list->nextInFocusChain();
     while (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible()) {

@@ -1,8 +1,9 @@
 // The build-time tool that makes the embedded collection: it takes a good collection as it is
-// and stops the build, naming the fault, on anything the program could not read by position.
+// and stops the build, naming the fault, on anything the program could not read by position or
+// by 编号.
+#include "tests/support/testsupport.h"
+
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,36 +42,20 @@ CollectionToolTest::Run CollectionToolTest::run(const QStringList &arguments)
 
 void CollectionToolTest::makeDatabase(const QString &path, const QStringList &statements)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        for (const QString &statement : statements) {
-            QVERIFY2(query.exec(statement), qPrintable(statement));
-        }
-        db.close();
+    verdanth::test::SqliteFile db(path);
+    for (const QString &statement : statements) {
+        db.exec(statement);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
 }
 
 int CollectionToolTest::rowCount(const QString &path)
 {
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(QStringLiteral("select count(*) from data"), db);
-            if (query.next()) {
-                count = query.value(0).toInt();
-            }
-        }
-        db.close();
+    // Opened read-write, a missing file would be made, empty.
+    if (!QFile::exists(path)) {
+        return -1;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("count"));
-    return count;
+    verdanth::test::SqliteFile db(path);
+    return db.rows(QStringLiteral("select count(*) from data")).at(0).at(0).toInt();
 }
 
 void CollectionToolTest::buildsTheSample()
@@ -104,20 +89,49 @@ void CollectionToolTest::checksAndCopies()
 void CollectionToolTest::refuses_data()
 {
     QTest::addColumn<QStringList>("statements");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // what follows the input's path
+
+    const QString table = QStringLiteral("create table data (编号 integer, 标题 text, 内容 text)");
+    const QString notDistinct =
+        QStringLiteral("column 编号 of table data must hold a distinct whole number in every row; ");
+
     QTest::newRow("no table data") << QStringList{QStringLiteral("create table other (a)")}
                                    << QStringLiteral("no table named data");
     QTest::newRow("columns in another order")
         << QStringList{QStringLiteral("create table data (编号 integer primary key, 内容 text, 标题 text)")}
-        << QStringLiteral("must have exactly the columns 编号, 标题, 内容 in this order; it has 编号, 内容, 标题");
+        << QStringLiteral("table data must have exactly the columns 编号, 标题, 内容 in this order; it has 编号, 内容, "
+                          "标题");
     QTest::newRow("a column too many")
         << QStringList{QStringLiteral("create table data (编号 integer primary key, 标题 text, 内容 text, 备注 text)")}
-        << QStringLiteral("it has 编号, 标题, 内容, 备注");
+        << QStringLiteral("table data must have exactly the columns 编号, 标题, 内容 in this order; it has 编号, 标题, "
+                          "内容, 备注");
     QTest::newRow("a column missing") << QStringList{QStringLiteral("create table data (编号 integer, 标题 text)")}
-                                      << QStringLiteral("it has 编号, 标题");
+                                      << QStringLiteral("table data must have exactly the columns 编号, 标题, 内容 in "
+                                                        "this order; it has 编号, 标题");
     QTest::newRow("text key") << QStringList{QStringLiteral("create table data (编号 text, 标题 text, 内容 text)")}
-                              << QStringLiteral("column 编号 of table data must be an integer column");
-    QTest::newRow("not a database") << QStringList{} << QStringLiteral("not a usable SQLite database");
+                              << QStringLiteral("column 编号 of table data must be an integer column; it is declared "
+                                                "'TEXT'");
+    // The rows that share a 编号 are all counted, not just the second.
+    QTest::newRow("a repeated 编号") << QStringList{table, QStringLiteral("insert into data values (1, '甲', null), "
+                                                                          "(2, '乙', null), (1, '丙', '【来源】x')")}
+                                     << notDistinct + QStringLiteral("2 rows do not");
+    QTest::newRow("a null 编号") << QStringList{table, QStringLiteral("insert into data values (1, '甲', null), "
+                                                                      "(null, '乙', null)")}
+                                 << notDistinct + QStringLiteral("1 row does not");
+    // The column's integer affinity makes a text of digits a number, but keeps any other text.
+    QTest::newRow("a text 编号") << QStringList{table, QStringLiteral("insert into data values ('1', '甲', null), "
+                                                                      "('一', '乙', null)")}
+                                 << notDistinct + QStringLiteral("1 row does not");
+    QTest::newRow("a fraction for 编号")
+        << QStringList{table, QStringLiteral("insert into data values (1.5, '甲', null), (2.0, '乙', null)")}
+        << notDistinct + QStringLiteral("1 row does not");
+    QTest::newRow("every kind at once") << QStringList{table,
+                                                       QStringLiteral(
+                                                           "insert into data values (3, '甲', null), (3, '乙', null), "
+                                                           "(null, '丙', null), ('三', '丁', null), (4, '戊', null)")}
+                                        << notDistinct + QStringLiteral("4 rows do not");
+    QTest::newRow("not a database") << QStringList{}
+                                    << QStringLiteral("not a usable SQLite database: file is not a database");
 }
 
 void CollectionToolTest::refuses()
@@ -137,8 +151,7 @@ void CollectionToolTest::refuses()
     const QString out = m_dir.filePath(QStringLiteral("out.sqlite"));
     const Run result = run({QStringLiteral("check"), in, out});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
-    QVERIFY2(result.errors.contains(in), qPrintable(result.errors));
+    QCOMPARE(result.errors, QStringLiteral("collection: %1: %2\n").arg(in, message));
     QVERIFY(!QFile::exists(out));
 }
 

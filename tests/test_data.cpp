@@ -1,16 +1,17 @@
-// The data layer on its own: writing the embedded collection out, and the list query over it.
+// The data layer on its own: writing the embedded collection out, the working copy's life, and the
+// connection and statements over it, judged against the engine's own API.
 #include "data/collection.h"
-#include "data/connection.h"
 #include "data/error.h"
 #include "data/like.h"
-#include "data/listquery.h"
 #include "data/res.h"
+#include "data/sqlite.h"
 #include "data/workingcopy.h"
 #include "tests/support/testsupport.h"
 
-#include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 #ifdef Q_OS_WIN
@@ -20,6 +21,79 @@
 #endif
 
 using namespace verdanth;
+
+namespace {
+
+QStringList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+// A text from UTF-16 code units as given, unpaired surrogates included, which no literal can hold.
+QString codeUnits(std::initializer_list<char16_t> units)
+{
+    QString text;
+    for (const char16_t unit : units) {
+        text.append(QChar(unit));
+    }
+    return text;
+}
+
+// What the engine says running `sql` to its end on `path` opened read-only, through its own API
+// alone; empty when the statement runs through.
+QString engineFailure(const QString &path, const QString &sql)
+{
+    sqlite3 *raw = nullptr;
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close);
+    if (opened != SQLITE_OK) {
+        return QString::fromUtf8(sqlite3_errmsg(raw));
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(raw, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        return QString::fromUtf8(sqlite3_errmsg(raw));
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owned(stmt, sqlite3_finalize);
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    return step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(raw));
+}
+
+// What the program's connection raises running `sql` to its end on `path`; empty when it runs
+// through.
+QString programFailure(const QString &path, const QString &sql)
+{
+    try {
+        const data::Database db(path);
+        data::Statement statement(db, sql);
+        while (statement.step()) {
+        }
+    } catch (const Error &error) {
+        return error.message();
+    }
+    return {};
+}
+
+qint64 rowCount(const data::Database &db)
+{
+    data::Statement count(db, QStringLiteral("Select count(*) from data"));
+    if (!count.step()) {
+        qFatal("a count gave no row");
+    }
+    return count.integer(0);
+}
+
+} // namespace
 
 class DataTest : public QObject
 {
@@ -36,16 +110,27 @@ private Q_SLOTS:
     void extractFailures_data();
     void extractFailures();
     void workingCopyFollowsTheRuntimeDirectory();
+    void workingCopyReplacesWhatWasLeftBehind_data();
+    void workingCopyReplacesWhatWasLeftBehind();
     void workingCopyLivesAsLongAsItsOwner();
+    void workingCopyFailureLeavesNothing_data();
+    void workingCopyFailureLeavesNothing();
 
-    void openHoldsTheWholeResult();
-    void resultsManyTimesTheFile();
-    void roomLeftUnfilledGoesBack();
-    void fieldTextAndMoves();
-    void boundKeywordIsNeverStatementText();
-    void closedDataSetRaises();
-    void driverErrorsCarryTheDriversMessage();
+    void connectionIsReadOnly_data();
     void connectionIsReadOnly();
+    void failuresInTheEnginesWords_data();
+    void failuresInTheEnginesWords();
+    void statementOfNothingRaises_data();
+    void statementOfNothingRaises();
+    void namedParameterBindsEveryPlace_data();
+    void namedParameterBindsEveryPlace();
+    void parameterKinds();
+    void unpairedSurrogateBindsAsReplacement_data();
+    void unpairedSurrogateBindsAsReplacement();
+    void columnText_data();
+    void columnText();
+    void likeOnTheConnectionIsTheProgramsOwn_data();
+    void likeOnTheConnectionIsTheProgramsOwn();
 
     void plainKeywordOnIllFormedText_data();
     void plainKeywordOnIllFormedText();
@@ -55,7 +140,8 @@ private Q_SLOTS:
     void likeOnMalformedText();
 
 private:
-    void openCopy(data::Connection &connection);
+    // A small file of the engine's own making with `sql` run on it, in this test's directory.
+    QString fixture(const QString &sql);
     // The engine's own LIKE, the judge of the program's; texts without a NUL only, where it stops.
     bool engineLike(const QByteArray &pattern, const QByteArray &text);
     // Whether the program's LIKE gives what the engine's gives for "%keyword%" on `text`.
@@ -106,6 +192,13 @@ void DataTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_copy = m_dir->filePath(QStringLiteral("_.dll"));
+}
+
+QString DataTest::fixture(const QString &sql)
+{
+    const QString path = m_dir->filePath(QStringLiteral("fixture.sqlite"));
+    test::SqliteFile(path).exec(sql);
+    return path;
 }
 
 void DataTest::extractWritesEveryByte()
@@ -212,35 +305,75 @@ void DataTest::workingCopyFollowsTheRuntimeDirectory()
     QVERIFY_THROWS_EXCEPTION(Error, data::workingCopyPath());
 }
 
-// The copy exists exactly as long as the object that wrote it, the connection reads it meanwhile,
+// A crash leaves the copy behind, perhaps with the engine's files beside it. The next start's copy
+// is the embedded one whatever was there, and it reads: a rollback journal left next to it would
+// fail every statement on the read-only connection.
+void DataTest::workingCopyReplacesWhatWasLeftBehind_data()
+{
+    QTest::addColumn<QByteArray>("copy");
+    QTest::addColumn<bool>("journal");
+    QTest::addColumn<bool>("log");
+
+    const QByteArray longer(test::embeddedCollection().size() * 2, 'x');
+    QTest::newRow("nothing") << QByteArray() << false << false;
+    QTest::newRow("a longer file") << longer << false << false;
+    QTest::newRow("a rollback journal") << test::embeddedCollection() << true << false;
+    QTest::newRow("a write-ahead log") << test::embeddedCollection() << false << true;
+    QTest::newRow("a file, a journal and a log") << longer << true << true;
+}
+
+void DataTest::workingCopyReplacesWhatWasLeftBehind()
+{
+    QFETCH(QByteArray, copy);
+    QFETCH(bool, journal);
+    QFETCH(bool, log);
+
+    test::PrivateRuntimeDir runtime;
+    const QString path = runtime.workingCopy();
+    if (!copy.isEmpty()) {
+        writeFile(path, copy);
+    }
+    // A journal whose first byte is not zero is one the engine takes for an unfinished change.
+    if (journal) {
+        writeFile(path + QStringLiteral("-journal"), QByteArray(4096, 'j'));
+    }
+    if (log) {
+        writeFile(path + QStringLiteral("-wal"), QByteArray(4096, 'w'));
+    }
+    {
+        const data::WorkingCopy written;
+        QCOMPARE(test::readFile(path), test::embeddedCollection());
+        if (test::accessListsKept()) {
+            QCOMPARE(test::whoMayOpen(path), QStringLiteral("owner only"));
+        }
+        QCOMPARE(entriesOf(runtime.path()), QStringList{QStringLiteral("_.dll")});
+        const data::Database db(path);
+        QCOMPARE(rowCount(db), m_rows.size());
+    }
+    QCOMPARE(entriesOf(runtime.path()), QStringList());
+}
+
+// The copy exists exactly as long as the object that wrote it, a connection reads it meanwhile,
 // and a file someone else has put at the path by then is not the object's to delete.
 void DataTest::workingCopyLivesAsLongAsItsOwner()
 {
     test::PrivateRuntimeDir runtime;
-    data::Connection connection;
-    data::ListQuery query(connection);
-    query.replaceStatement(QStringLiteral("Select * from data"));
     {
-        const data::WorkingCopy copy(connection);
+        const data::WorkingCopy copy;
         QCOMPARE(test::readFile(runtime.workingCopy()), test::embeddedCollection());
-        if (test::accessListsKept()) {
-            QCOMPARE(test::whoMayOpen(runtime.workingCopy()), QStringLiteral("owner only"));
-        }
-        query.open();
-        QCOMPARE(query.recordCount(), m_rows.size());
+        const data::Database db(runtime.workingCopy());
+        QCOMPARE(rowCount(db), m_rows.size());
     }
-    QVERIFY(!query.isOpen());
-    QVERIFY(!connection.isOpen());
     QVERIFY(!QFileInfo::exists(runtime.workingCopy()));
 
     const QString other = runtime.path() + QStringLiteral("/other");
     {
-        const data::WorkingCopy copy(connection);
-        query.open();
-        QFile replacement(other);
-        QVERIFY(replacement.open(QIODevice::WriteOnly));
-        replacement.write("another instance's copy");
-        replacement.close();
+        const data::WorkingCopy copy;
+        // The connection goes first, as the lookup closes it before the copy: it holds the file
+        // open from its first statement on.
+        const data::Database db(runtime.workingCopy());
+        QCOMPARE(rowCount(db), m_rows.size());
+        writeFile(other, "another instance's copy");
 #ifdef Q_OS_WIN
         // Windows lets no one replace a file the engine holds open: there another instance fails
         // to start instead (test_faults_windows), and puts its copy there only once this one is gone.
@@ -257,252 +390,249 @@ void DataTest::workingCopyLivesAsLongAsItsOwner()
     }
 #endif
     QCOMPARE(test::readFile(runtime.workingCopy()), QByteArray("another instance's copy"));
+}
 
-    // A start-up that cannot write its copy leaves nothing to delete and deletes nothing.
+// A start-up that cannot write its copy leaves nothing behind and deletes nothing.
+void DataTest::workingCopyFailureLeavesNothing_data()
+{
+    QTest::addColumn<bool>("unresolvable");
+    QTest::newRow("runtime directory unresolvable") << true;
+    QTest::newRow("a directory at the path") << false;
+}
+
+void DataTest::workingCopyFailureLeavesNothing()
+{
+    QFETCH(bool, unresolvable);
+    test::PrivateRuntimeDir runtime;
+    const QString path = runtime.workingCopy();
+    if (unresolvable) {
+        writeFile(path, "another instance's copy");
+    } else {
+        QVERIFY(QDir().mkdir(path));
+    }
     {
-        test::UnresolvableRuntimeDir broken;
-        QVERIFY_THROWS_EXCEPTION(Error, data::WorkingCopy{connection});
-    }
-    QCOMPARE(test::readFile(runtime.workingCopy()), QByteArray("another instance's copy"));
-}
-
-void DataTest::openCopy(data::Connection &connection)
-{
-    data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy);
-    connection.setDatabaseFile(m_copy);
-}
-
-void DataTest::openHoldsTheWholeResult()
-{
-    data::Connection connection;
-    openCopy(connection);
-    data::ListQuery query(connection);
-    QSignalSpy moved(&query, &data::ListQuery::currentRowChanged);
-    query.replaceStatement(QStringLiteral("Select * from data"));
-    query.open();
-    QVERIFY(connection.isOpen());
-    QCOMPARE(query.recordCount(), m_rows.size());
-    QCOMPARE(query.rowCount(), m_rows.size());
-    QCOMPARE(query.fieldNames(), (QStringList{QStringLiteral("编号"), QStringLiteral("标题"), QStringLiteral("内容")}));
-    QVERIFY(!query.eof());
-    QCOMPARE(query.currentRow(), 0);
-    QCOMPARE(moved.count(), 1);
-    // More rows than a model fetches at once: every row is in hand without fetching more.
-    QVERIFY(!query.canFetchMore(QModelIndex()));
-    QSet<int> ids;
-    for (int row = 0; row < query.rowCount(); ++row) {
-        ids.insert(query.data(query.index(row, 0)).toInt());
-    }
-    QCOMPARE(ids.size(), m_rows.size());
-    QCOMPARE(query.headerData(1, Qt::Horizontal).toString(), QStringLiteral("标题"));
-    QVERIFY(!(query.flags(query.index(0, 1)) & Qt::ItemIsEditable));
-
-    query.replaceStatement(QStringLiteral("Select * from data where 编号 < 0"));
-    query.open();
-    QCOMPARE(query.recordCount(), 0);
-    QVERIFY(query.eof());
-    QCOMPARE(query.fieldText(2), QString());
-}
-
-#ifdef Q_OS_LINUX
-// A figure of the process's memory from /proc/self/status ("VmSize", "VmRSS"), in bytes.
-static qint64 processMemory(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':')) {
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+        std::optional<test::UnresolvableRuntimeDir> broken;
+        if (unresolvable) {
+            broken.emplace();
         }
+        QVERIFY_THROWS_EXCEPTION(Error, data::WorkingCopy{});
     }
-    return -1;
-}
-#endif
-
-void DataTest::resultsManyTimesTheFile()
-{
-    // Room for the rows is taken for the file's size. A result many times larger grows the block
-    // past it, from ordinary memory into blocks of megabytes with pages of their own, and every
-    // cell survives the moves; each block goes back to the system with its data set.
-    QVector<test::Row> rows = m_rows;
-    std::sort(rows.begin(), rows.end(), [](const test::Row &a, const test::Row &b) { return a.id < b.id; });
-    qint64 text = 0;
-    for (const test::Row &row : rows) {
-        text += QByteArray::number(row.id).size() + row.title.toUtf8().size() + row.content.toUtf8().size();
+    QCOMPARE(entriesOf(runtime.path()), QStringList{QStringLiteral("_.dll")});
+    if (unresolvable) {
+        QCOMPARE(test::readFile(path), QByteArray("another instance's copy"));
+    } else {
+        QCOMPARE(entriesOf(path), QStringList());
     }
-    const int copies = static_cast<int>((qint64(8) << 20) / text) + 1;
-    const QString statement = QStringLiteral("with recursive copies(n) as (select 1 union all select n + 1 from copies "
-                                             "where n < %1) select data.* from copies, data order by n, 编号")
-                                  .arg(copies);
-    data::Connection connection;
-    openCopy(connection);
-    QVERIFY(QFileInfo(m_copy).size() * 8 < text * copies);
-
-    qint64 mappedWhileOpen = 0;
-    for (int round = 0; round < 6; ++round) {
-        data::ListQuery query(connection);
-        query.replaceStatement(statement);
-        query.open();
-        QCOMPARE(query.recordCount(), copies * rows.size());
-        if (round == 0) {
-            for (int r = 0; r < query.rowCount(); ++r) {
-                const test::Row &row = rows.at(r % rows.size());
-                QCOMPARE(query.data(query.index(r, 0)).toString(), QString::number(row.id));
-                QCOMPARE(query.data(query.index(r, 1)).toString(), row.title);
-                QCOMPARE(query.data(query.index(r, 2)).toString(), row.content);
-            }
-        }
-        // A smaller result after it reuses the room.
-        query.replaceStatement(QStringLiteral("Select * from data where 编号 = %1").arg(rows.last().id));
-        query.open();
-        QCOMPARE(query.recordCount(), 1);
-        QCOMPARE(query.fieldText(2), rows.last().content);
-#ifdef Q_OS_LINUX
-        if (round == 0) {
-            mappedWhileOpen = processMemory("VmSize");
-        }
-#endif
-    }
-#if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
-    // Five more rounds of a block of at least 8 MiB each: one not handed back would show here.
-    // AddressSanitizer keeps freed memory mapped in its quarantine, so the figure says nothing there.
-    QVERIFY(mappedWhileOpen > 0);
-    QVERIFY2(processMemory("VmSize") < mappedWhileOpen + (qint64(8) << 20),
-             qPrintable(QStringLiteral("%1 bytes mapped, %2 with the first block")
-                            .arg(processMemory("VmSize"))
-                            .arg(mappedWhileOpen)));
-#else
-    Q_UNUSED(mappedWhileOpen)
-#endif
 }
 
-void DataTest::roomLeftUnfilledGoesBack()
+// The copy is its owner's to write: only the connection stands between a statement and the file.
+void DataTest::connectionIsReadOnly_data()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("the process's resident memory is read from /proc");
-#else
-    // A file of megabytes: the first open takes room for all of it, in huge pages where the system
-    // has them, and a small result fills a few bytes of the first.
-    const QString file = m_dir->filePath(QStringLiteral("large.sqlite"));
-    {
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
-        const char *fill = "create table data (编号 integer primary key, 标题 text, 内容 text);"
-                           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
-                           "insert into data select i, 'title ' || i, hex(zeroblob(500)) from n;";
-        QCOMPARE(sqlite3_exec(db, fill, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
-    QVERIFY(QFileInfo(file).size() > (qint64(3) << 20));
-    data::Connection connection;
-    connection.setDatabaseFile(file);
-    data::ListQuery query(connection);
-    query.replaceStatement(QStringLiteral("Select * from data where 编号 = 1"));
-    connection.ensureOpen();
-    const qint64 before = processMemory("VmRSS");
-    query.open();
-    const qint64 grown = processMemory("VmRSS") - before;
-    QCOMPARE(query.recordCount(), 1);
-    QVERIFY2(grown < (qint64(1) << 20), qPrintable(QStringLiteral("%1 bytes more resident for one row").arg(grown)));
-
-    // The whole table then fills the room the first open kept.
-    query.replaceStatement(QStringLiteral("Select * from data"));
-    query.open();
-    QCOMPARE(query.recordCount(), 4000);
-    QCOMPARE(query.data(query.index(3999, 1)).toString(), QStringLiteral("title 4000"));
-    QCOMPARE(query.data(query.index(3999, 2)).toString(), QString(1000, QLatin1Char('0')));
-#endif
-}
-
-void DataTest::fieldTextAndMoves()
-{
-    data::Connection connection;
-    openCopy(connection);
-    data::ListQuery query(connection);
-    query.replaceStatement(QStringLiteral("Select 编号,标题,内容 from data where 编号 in (16, 17, 18) order by 编号"));
-    query.open();
-    QCOMPARE(query.fieldText(0), QStringLiteral("16"));
-    query.moveBy(-1);
-    QCOMPARE(query.fieldText(0), QStringLiteral("16"));
-    query.moveBy(+1);
-    QCOMPARE(query.fieldText(0), QStringLiteral("17"));
-    QCOMPARE(query.fieldText(2), QString()); // the null text reads as empty
-    query.moveBy(+1);
-    query.moveBy(+1);
-    QCOMPARE(query.fieldText(0), QStringLiteral("18"));
-    QCOMPARE(query.currentRow(), 2);
-    QVERIFY_THROWS_EXCEPTION(Error, query.fieldText(3));
-}
-
-void DataTest::boundKeywordIsNeverStatementText()
-{
-    data::Connection connection;
-    openCopy(connection);
-    data::ListQuery query(connection);
-    query.replaceStatement(QStringLiteral("Select * from data where 标题 like :keyword or 内容 like :keyword"));
-    query.bindValue(QStringLiteral("keyword"), QStringLiteral("%' or 1=1 --%"));
-    query.open();
-    QCOMPARE(query.recordCount(), 0);
-    query.replaceStatement(QStringLiteral("Select * from data where 标题 like :keyword or 内容 like :keyword"));
-    query.bindValue(QStringLiteral("keyword"), QStringLiteral("%补气%"));
-    query.open();
-    QVERIFY(query.recordCount() > 0);
-    QVERIFY(query.statement().contains(QStringLiteral(":keyword")));
-}
-
-void DataTest::closedDataSetRaises()
-{
-    data::Connection connection;
-    data::ListQuery query(connection);
-    QCOMPARE(query.columnCount(), 1);
-    QCOMPARE(query.rowCount(), 0);
-    QVERIFY_THROWS_EXCEPTION(Error, query.recordCount());
-    QVERIFY_THROWS_EXCEPTION(Error, query.moveBy(1));
-    QVERIFY_THROWS_EXCEPTION(Error, query.fieldText(2));
-    // Never connected: the open raises instead of reading nothing.
-    query.replaceStatement(QStringLiteral("Select * from data"));
-    QVERIFY_THROWS_EXCEPTION(Error, query.open());
-
-    openCopy(connection);
-    query.open();
-    QVERIFY(query.isOpen());
-    connection.close();
-    QVERIFY(!query.isOpen());
-    QVERIFY_THROWS_EXCEPTION(Error, query.moveBy(-1));
-}
-
-void DataTest::driverErrorsCarryTheDriversMessage()
-{
-    data::Connection connection;
-    openCopy(connection);
-    data::ListQuery query(connection);
-    query.replaceStatement(QStringLiteral("Select * from nosuchtable"));
-    try {
-        query.open();
-        QFAIL("no failure raised");
-    } catch (const Error &error) {
-        QVERIFY2(error.message().contains(QStringLiteral("no such table: nosuchtable")), qPrintable(error.message()));
-    }
-    QVERIFY(!query.isOpen());
-
-    data::Connection missing;
-    missing.setDatabaseFile(m_dir->filePath(QStringLiteral("absent.dll")));
-    data::ListQuery nothing(missing);
-    nothing.replaceStatement(QStringLiteral("Select * from data"));
-    QVERIFY_THROWS_EXCEPTION(Error, nothing.open());
-    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("absent.dll"))));
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("delete") << QStringLiteral("delete from data");
+    QTest::newRow("insert") << QStringLiteral("insert into data (编号, 标题) values (1000, '新方')");
+    QTest::newRow("update") << QStringLiteral("update data set 标题 = ''");
+    QTest::newRow("create table") << QStringLiteral("create table extra (x)");
+    QTest::newRow("drop table") << QStringLiteral("drop table data");
+    QTest::newRow("pragma") << QStringLiteral("pragma user_version = 7");
 }
 
 void DataTest::connectionIsReadOnly()
 {
-    data::Connection connection;
-    openCopy(connection);
-    data::ListQuery query(connection);
-    query.replaceStatement(QStringLiteral("delete from data"));
-    QVERIFY_THROWS_EXCEPTION(Error, query.open());
+    QFETCH(QString, statement);
+    data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy);
+    QVERIFY(QFileInfo(m_copy).isWritable());
+    QCOMPARE(programFailure(m_copy, statement), QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
     QCOMPARE(test::readFile(m_copy), test::embeddedCollection());
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("_.dll")});
+}
+
+void DataTest::failuresInTheEnginesWords_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("statement");
+    const QString copy = QStringLiteral("_.dll");
+    QTest::newRow("no such table") << copy << QStringLiteral("Select * from nosuchtable");
+    QTest::newRow("no such column") << copy << QStringLiteral("Select 分类 from data");
+    QTest::newRow("syntax error") << copy << QStringLiteral("Selec * from data");
+    QTest::newRow("statement cut short") << copy << QStringLiteral("Select * from data where");
+    QTest::newRow("failure while stepping") << copy << QStringLiteral("Select abs(-9223372036854775807 - 1)");
+    QTest::newRow("not a database") << QStringLiteral("text.dll") << QStringLiteral("Select * from data");
+    QTest::newRow("missing file") << QStringLiteral("absent.dll") << QStringLiteral("Select * from data");
+}
+
+void DataTest::failuresInTheEnginesWords()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, statement);
+    data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy);
+    writeFile(m_dir->filePath(QStringLiteral("text.dll")), QByteArray(4096, 'x'));
+    const QString path = m_dir->filePath(file);
+    const QString expected = engineFailure(path, statement);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(programFailure(path, statement), expected);
+    // Read-only: a missing file is not made.
+    QCOMPARE(entriesOf(m_dir->path()), (QStringList{QStringLiteral("_.dll"), QStringLiteral("text.dll")}));
+}
+
+// The engine compiles such a text to no statement at all, which must not be stepped.
+void DataTest::statementOfNothingRaises_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks") << QStringLiteral(" \t\n");
+    QTest::newRow("a comment") << QStringLiteral("-- Select * from data");
+}
+
+void DataTest::statementOfNothingRaises()
+{
+    QFETCH(QString, statement);
+    const data::Database db(fixture(QStringLiteral("create table data (x)")));
+    QVERIFY_THROWS_EXCEPTION(Error, data::Statement(db, statement));
+}
+
+// A name used twice is one parameter, bound in both places, and what it is bound to is only ever
+// a value, never part of the statement.
+void DataTest::namedParameterBindsEveryPlace_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QList<qint64>>("ids");
+    QTest::newRow("in the first place, then the second") << QStringLiteral("甲") << QList<qint64>{1, 2};
+    QTest::newRow("in both places of a row") << QStringLiteral("丙") << QList<qint64>{3};
+    QTest::newRow("quotes are the value's") << QStringLiteral("甲' or 'x' = 'x") << QList<qint64>{4};
+    QTest::newRow("nowhere") << QStringLiteral("丁") << QList<qint64>{};
+}
+
+void DataTest::namedParameterBindsEveryPlace()
+{
+    QFETCH(QString, value);
+    QFETCH(QList<qint64>, ids);
+    const data::Database db(fixture(QStringLiteral("create table t (id integer primary key, a text, b text);"
+                                                   "insert into t values (1, '甲', '乙'), (2, '乙', '甲'), "
+                                                   "(3, '丙', '丙'), (4, '甲'' or ''x'' = ''x', '')")));
+    data::Statement statement(db, QStringLiteral("select id from t where a = :k or b = :k order by id"));
+    statement.bind(":k", value);
+    QList<qint64> found;
+    while (statement.step()) {
+        found << statement.integer(0);
+    }
+    QCOMPARE(found, ids);
+}
+
+void DataTest::parameterKinds()
+{
+    const data::Database db(fixture(QStringLiteral("create table t (x)")));
+    data::Statement statement(db, QStringLiteral("select :n * 10 + :n, typeof(:n), :s, typeof(:s)"));
+    statement.bind(":n", qint64(9007199254740993));
+    statement.bind(":s", QStringLiteral("42"));
+    QVERIFY(statement.step());
+    QCOMPARE(statement.text(0), QStringLiteral("99079191802150923"));
+    QCOMPARE(statement.text(1), QStringLiteral("integer"));
+    QCOMPARE(statement.text(2), QStringLiteral("42"));
+    QCOMPARE(statement.text(3), QStringLiteral("text"));
+    // A value for no parameter is the caller's mistake, not something to drop without a word.
+    data::Statement other(db, QStringLiteral("select :a"));
+    QVERIFY_THROWS_EXCEPTION(Error, other.bind(":b", QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(Error, other.bind(":b", qint64(1)));
+}
+
+// UTF-8 has no form for an unpaired surrogate: it reaches the engine as U+FFFD, never fused with
+// its neighbour into another character nor turned into a "?".
+void DataTest::unpairedSurrogateBindsAsReplacement_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QList<qint64>>("ids");
+    QTest::newRow("high surrogate before U+0400") << codeUnits({0xd840, 0x0400}) << QList<qint64>{3};
+    QTest::newRow("high surrogate last") << codeUnits({u'a', 0xd840}) << QList<qint64>{8};
+    QTest::newRow("low surrogate alone") << codeUnits({0xdc00}) << QList<qint64>{5};
+    QTest::newRow("pair the wrong way round") << codeUnits({0xdc00, 0xd840}) << QList<qint64>{6};
+    QTest::newRow("a whole pair") << codeUnits({0xd840, 0xdc00}) << QList<qint64>{1};
+}
+
+void DataTest::unpairedSurrogateBindsAsReplacement()
+{
+    QFETCH(QString, value);
+    QFETCH(QList<qint64>, ids);
+    const data::Database db(fixture(QStringLiteral("create table t (id integer primary key, v text);"
+                                                   "insert into t values (1, '𠀀'), (2, '?Ѐ'), (3, '\uFFFDЀ'), "
+                                                   "(4, 'Ѐ'), (5, '\uFFFD'), (6, '\uFFFD\uFFFD'), (7, '?'), "
+                                                   "(8, 'a\uFFFD'), (9, 'a?')")));
+    data::Statement statement(db, QStringLiteral("select id from t where v = :v order by id"));
+    statement.bind(":v", value);
+    QList<qint64> found;
+    while (statement.step()) {
+        found << statement.integer(0);
+    }
+    QCOMPARE(found, ids);
+}
+
+// A column read as text is what the engine itself makes of the value as text, whatever its kind.
+void DataTest::columnText_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("null") << QStringLiteral("null");
+    QTest::newRow("integer") << QStringLiteral("42");
+    QTest::newRow("negative integer") << QStringLiteral("-7");
+    QTest::newRow("largest integer") << QStringLiteral("9223372036854775807");
+    QTest::newRow("real") << QStringLiteral("0.1");
+    QTest::newRow("whole real") << QStringLiteral("2.0");
+    QTest::newRow("large real") << QStringLiteral("1e20");
+    QTest::newRow("small real") << QStringLiteral("-2.5e-7");
+    QTest::newRow("a third") << QStringLiteral("1.0 / 3");
+    QTest::newRow("text") << QStringLiteral("'【组成】𠀀' || char(13, 10) || '甲'");
+    QTest::newRow("empty text") << QStringLiteral("''");
+    QTest::newRow("text with a NUL") << QStringLiteral("'xy' || char(0) || 'z'");
+    QTest::newRow("blob of UTF-8") << QStringLiteral("x'e7a4bae4be8b'");
+    QTest::newRow("blob with a NUL and a stray byte") << QStringLiteral("x'00ff41'");
+    QTest::newRow("empty blob") << QStringLiteral("x''");
+}
+
+void DataTest::columnText()
+{
+    QFETCH(QString, value);
+    const QString path = fixture(QStringLiteral("create table t (x)"));
+    const QVariant expected =
+        test::SqliteFile(path).rows(QStringLiteral("select cast((%1) as text)").arg(value)).value(0).value(0);
+    const data::Database db(path);
+    data::Statement statement(db, QStringLiteral("select ") + value);
+    QVERIFY(statement.step());
+    QCOMPARE(statement.text(0), expected.toString());
+    QVERIFY(!statement.step());
+}
+
+// LIKE on the connection is likeMatches, which the cases below check against the engine's own;
+// here, the cases where the engine's own would answer otherwise or fail.
+void DataTest::likeOnTheConnectionIsTheProgramsOwn_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("matches");
+    const QString nul(1, QChar(0));
+    QTest::newRow("a NUL in the keyword")
+        << QLatin1Char('%') + nul + QLatin1Char('%') << QStringLiteral("abc") << false;
+    QTest::newRow("a NUL in both") << QLatin1Char('%') + nul + QStringLiteral("z%")
+                                   << QStringLiteral("xy") + nul + QLatin1Char('z') << true;
+    QTest::newRow("a keyword of 60,000 bytes")
+        << QLatin1Char('%') + QString(60000, QLatin1Char('a')) + QLatin1Char('%') << QStringLiteral("abc") << false;
+    QTest::newRow("ASCII letters regardless of case") << QStringLiteral("%AbC%") << QStringLiteral("xaBcx") << true;
+}
+
+void DataTest::likeOnTheConnectionIsTheProgramsOwn()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(bool, matches);
+    const QByteArray p = pattern.toUtf8();
+    const QByteArray t = text.toUtf8();
+    QCOMPARE(data::likeMatches(std::string_view(p.constData(), static_cast<std::size_t>(p.size())),
+                               std::string_view(t.constData(), static_cast<std::size_t>(t.size()))),
+             matches);
+    const data::Database db(fixture(QStringLiteral("create table t (x)")));
+    data::Statement statement(db, QStringLiteral("select :text like :pattern"));
+    statement.bind(":text", text);
+    statement.bind(":pattern", pattern);
+    QVERIFY(statement.step());
+    QCOMPARE(statement.integer(0), qint64(matches));
 }
 
 // A plain keyword is searched for as bytes wherever the text is valid UTF-8, and character by

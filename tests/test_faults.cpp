@@ -10,9 +10,9 @@
 #include "app/Unit1.h"
 #include "app/process.h"
 #include "data/error.h"
-#include "data/listquery.h"
 #include "data/res.h"
 #include "lookup/texts.h"
+#include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
 #include <QComboBox>
@@ -20,8 +20,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -106,26 +104,11 @@ QByteArray otherDatabase(const QString &dir)
 {
     const QString path = dir + QStringLiteral("/other.sqlite");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("create table data (编号 integer primary key, 标题 text, 内容 text)"));
-            query.exec(QStringLiteral("insert into data values (1, '别的方', '别的方【来源】另一份数据')"));
-        }
+        test::SqliteFile db(path);
+        db.exec(QStringLiteral("create table data (编号 integer primary key, 标题 text, 内容 text);"
+                               "insert into data values (1, '别的方', '别的方【来源】另一份数据')"));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
     return test::readFile(path);
-}
-
-QVector<int> idsOf(const data::ListQuery &query)
-{
-    QVector<int> ids;
-    for (int row = 0; query.isOpen() && row < query.rowCount(); ++row) {
-        ids.push_back(query.data(query.index(row, 0)).toInt());
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
 }
 
 QVector<int> allIds()
@@ -362,7 +345,7 @@ void FaultTest::verifyStartedNormally()
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_boxes->texts(), QStringList());
     QCOMPARE(m_form->statusLine(), lookup::countStatus(m_allIds.size()));
-    QCOMPARE(idsOf(m_form->listQuery()), m_allIds);
+    QCOMPARE(test::listedIds(m_form->titleList()), m_allIds);
     const struct stat info = statOf(copyPath());
     QVERIFY(S_ISREG(info.st_mode));
     QCOMPARE(info.st_mode & 07777, mode_t(0600));
@@ -379,9 +362,17 @@ void FaultTest::verifyFailedStartup()
     const QString version = m_form->findChild<QLineEdit *>(QStringLiteral("Edit_SoftVer"))->text();
     QVERIFY(m_form->windowTitle().endsWith(QLatin1Char(' ') + version));
     QVERIFY(!m_form->statusLine().startsWith(QStringLiteral("共")));
-    QVERIFY(!m_form->listQuery().isOpen());
+    QCOMPARE(m_form->titleList().rowCount(), 0);
 
     m_boxes->boxes.clear();
+    // The wheel over the empty list moves nothing and asks nothing.
+    auto *grid = m_form->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    QWheelEvent wheel(grid->viewport()->rect().center(),
+                      grid->viewport()->mapToGlobal(grid->viewport()->rect().center()), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &wheel);
+    QVERIFY(!grid->currentIndex().isValid());
+    QCOMPARE(m_boxes->boxes.size(), 0);
     m_form->findChild<QLineEdit *>(QStringLiteral("searchkeyword"))->setText(QStringLiteral("补气"));
     click("Button_Search");
     click("Button_Refresh");
@@ -643,12 +634,12 @@ void FaultTest::changedWhileRunning()
 
     m_form->findChild<QLineEdit *>(QStringLiteral("searchkeyword"))->setText(QStringLiteral("补气"));
     click("Button_Search");
-    const QVector<int> found = idsOf(m_form->listQuery());
+    const QVector<int> found = test::listedIds(m_form->titleList());
     click("Button_Refresh");
-    const QVector<int> listed = idsOf(m_form->listQuery());
+    const QVector<int> listed = test::listedIds(m_form->titleList());
     auto *grid = m_form->findChild<QTableView *>(QStringLiteral("DBGrid1"));
-    if (m_form->listQuery().isOpen() && m_form->listQuery().rowCount() > 0) {
-        const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+    if (m_form->titleList().rowCount() > 0) {
+        const QRect cell = grid->visualRect(grid->model()->index(0, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
     QWheelEvent wheel(grid->viewport()->rect().center(),
@@ -733,7 +724,7 @@ void FaultTest::fileSizeLimit()
     QVERIFY(started.ready);
     QVERIFY(started.visible);
     QCOMPARE(started.boxes, QStringList{startupMessage});
-    QCOMPARE(started.rows, -1);
+    QCOMPARE(started.rows, 0);
     const Instance::Reply searched = instance.search(QStringLiteral("补气"));
     QCOMPARE(searched.boxes.size(), 1);
     QCOMPARE(searched.icons.first(), int(QMessageBox::Critical));
@@ -870,7 +861,7 @@ void FaultTest::unprivilegedUser()
         QCOMPARE(info.st_mode & 07777, mode_t(0600));
     } else {
         QCOMPARE(started.boxes, QStringList{startupMessage});
-        QCOMPARE(started.rows, -1);
+        QCOMPARE(started.rows, 0);
     }
     QVERIFY(instance.send("close").closed);
     QVERIFY(instance.finish());

@@ -1,16 +1,17 @@
-// Which stretches of a prescription's text the active keyword marks, checked against SQLite's
-// own LIKE, and where they land once the text is laid out in the detail box.
+// Which stretches of a prescription's text the active keyword marks, checked against LIKE both
+// as the engine has it and as the program puts in its place, and where they land once the text
+// is laid out in the detail box.
+#include "data/like.h"
 #include "lookup/detail.h"
 #include "lookup/highlight.h"
-#include "lookup/texts.h"
+#include "lookup/lookup.h"
 #include "tests/support/testsupport.h"
 
 #include <QPlainTextEdit>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 
 #include <algorithm>
+#include <sqlite3.h>
 
 using namespace verdanth;
 
@@ -56,32 +57,50 @@ private Q_SLOTS:
     void showingMarksTheShownText();
 
 private:
-    bool sqliteLike(const QString &text, const QString &pattern);
+    struct Like
+    {
+        const char *name;
+        sqlite3 *connection;
+    };
+    static bool matches(const Like &like, const QString &text, const QString &pattern);
+
+    // The engine's own, and the program's in its place: the marks must agree with what the
+    // search finds, and with LIKE as documented.
+    Like m_likes[2] = {{"the engine's LIKE", nullptr}, {"the program's LIKE", nullptr}};
 };
 
 void HighlightTest::initTestCase()
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("like"));
-    db.setDatabaseName(QStringLiteral(":memory:"));
-    QVERIFY(db.open());
+    for (Like &like : m_likes) {
+        QCOMPARE(sqlite3_open_v2(":memory:", &like.connection, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    }
+    data::installLike(m_likes[1].connection);
 }
 
 void HighlightTest::cleanupTestCase()
 {
-    QSqlDatabase::database(QStringLiteral("like")).close();
-    QSqlDatabase::removeDatabase(QStringLiteral("like"));
+    for (Like &like : m_likes) {
+        sqlite3_close(like.connection);
+        like.connection = nullptr;
+    }
 }
 
-bool HighlightTest::sqliteLike(const QString &text, const QString &pattern)
+bool HighlightTest::matches(const Like &like, const QString &text, const QString &pattern)
 {
-    QSqlQuery query(QSqlDatabase::database(QStringLiteral("like")));
-    query.prepare(QStringLiteral("select :text like :pattern"));
-    query.bindValue(QStringLiteral(":text"), text);
-    query.bindValue(QStringLiteral(":pattern"), pattern);
-    if (!query.exec() || !query.next()) {
-        qFatal("the LIKE query failed");
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(like.connection, "select ?1 like ?2", -1, &statement, nullptr) != SQLITE_OK) {
+        qFatal("%s: %s", like.name, sqlite3_errmsg(like.connection));
     }
-    return query.value(0).toBool();
+    const QByteArray textBytes = text.toUtf8();
+    const QByteArray patternBytes = pattern.toUtf8();
+    sqlite3_bind_text(statement, 1, textBytes.constData(), static_cast<int>(textBytes.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement, 2, patternBytes.constData(), static_cast<int>(patternBytes.size()), SQLITE_STATIC);
+    if (sqlite3_step(statement) != SQLITE_ROW) {
+        qFatal("%s: %s", like.name, sqlite3_errmsg(like.connection));
+    }
+    const bool result = sqlite3_column_int(statement, 0) != 0;
+    sqlite3_finalize(statement);
+    return result;
 }
 
 void HighlightTest::ranges_data()
@@ -159,13 +178,16 @@ void HighlightTest::ranges()
     }
     // The search itself must agree: the keyword marks something exactly where LIKE finds it,
     // and a keyword without % matches each marked stretch as a whole.
-    if (hasLiteral(keyword)) {
-        QCOMPARE(!ranges.isEmpty(), sqliteLike(stored, lookup::searchPattern(keyword)));
-    }
-    if (!keyword.contains(QLatin1Char('%'))) {
-        for (const lookup::Range &range : ranges) {
-            QVERIFY2(sqliteLike(stored.mid(range.start, range.length), keyword),
-                     qPrintable(stored.mid(range.start, range.length)));
+    for (const Like &like : m_likes) {
+        if (hasLiteral(keyword)) {
+            QVERIFY2(!ranges.isEmpty() == matches(like, stored, lookup::searchPattern(keyword)), like.name);
+        }
+        if (!keyword.contains(QLatin1Char('%'))) {
+            for (const lookup::Range &range : ranges) {
+                const QString piece = stored.mid(range.start, range.length);
+                QVERIFY2(matches(like, piece, keyword),
+                         qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(like.name), piece)));
+            }
         }
     }
 }

@@ -2,10 +2,11 @@
 // or pasted, the program finds exactly the rows that hold it, says so, and leaves the working
 // copy as it was written. The expected rows come from an independent reading of the collection.
 #include "app/Unit1.h"
-#include "data/connection.h"
 #include "data/error.h"
-#include "data/listquery.h"
+#include "data/sqlite.h"
+#include "lookup/lookup.h"
 #include "lookup/texts.h"
+#include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
 #include <QClipboard>
@@ -13,9 +14,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QTableView>
 #include <QtTest>
 
 #include <algorithm>
@@ -149,18 +150,10 @@ bool sameText(const QString &actual, const QString &expected, QByteArray *why)
 QVector<test::Row> rowsOf(const QString &path)
 {
     QVector<test::Row> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture-reader"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(QStringLiteral("select 编号, 标题, 内容 from data"), db);
-            while (query.next()) {
-                rows.push_back({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-                                query.value(2).isNull()});
-            }
-        }
+    test::SqliteFile db(path);
+    for (const QVariantList &row : db.rows(QStringLiteral("select 编号, 标题, 内容 from data"))) {
+        rows.push_back({row[0].toInt(), row[1].toString(), row[2].toString(), row[2].isNull()});
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture-reader"));
     return rows;
 }
 
@@ -251,8 +244,7 @@ void HostileTest::verifySearched(const QString &keyword)
         QCOMPARE(box.icon, QMessageBox::NoIcon);
     }
 
-    const data::ListQuery &query = m_form->listQuery();
-    QVERIFY(query.isOpen());
+    const lookup::TitleList &query = m_form->titleList();
     if (keyword.isEmpty()) {
         QCOMPARE(m_boxes->texts(), QStringList{noKeyword});
         QCOMPARE(m_form->statusLine(), m_statusBefore);
@@ -267,15 +259,23 @@ void HostileTest::verifySearched(const QString &keyword)
             QCOMPARE(m_boxes->texts(), QStringList());
             QCOMPARE(test::listedIds(query), expected);
         }
-        // The rows come back as stored, whatever the keyword was.
+        // The rows come back as stored, whatever the keyword was, and so does the text of the one
+        // clicked.
         for (int row = 0; row < query.rowCount(); ++row) {
-            const int id = query.data(query.index(row, 0)).toInt();
+            const qint64 id = query.idAt(row);
             const auto stored =
                 std::find_if(m_rows.begin(), m_rows.end(), [id](const test::Row &r) { return r.id == id; });
             QVERIFY(stored != m_rows.end());
-            QCOMPARE(query.data(query.index(row, 1)).toString(), stored->title);
-            QCOMPARE(query.data(query.index(row, 2)).toString(), stored->content);
+            QCOMPARE(query.data(query.index(row, 0)).toString(), stored->title);
         }
+        auto *grid = m_form->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+        const QModelIndex first = grid->model()->index(0, 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+        const auto stored =
+            std::find_if(m_rows.begin(), m_rows.end(), [&](const test::Row &r) { return r.id == query.idAt(0); });
+        QVERIFY(stored != m_rows.end());
+        VERIFY_TEXT(m_form->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Info"))->toPlainText(),
+                    test::laidOut(stored->content));
     }
     QVERIFY(test::readFile(m_runtime->workingCopy()) == m_embedded);
 }
@@ -311,7 +311,7 @@ void HostileTest::categoryBox()
         QCOMPARE(m_boxes->texts(), QStringList());
         QCOMPARE(searchBox()->text(), searchBoxBefore);
         QCOMPARE(m_form->statusLine(), m_statusBefore);
-        QCOMPARE(test::listedIds(m_form->listQuery()), m_allIds);
+        QCOMPARE(test::listedIds(m_form->titleList()), m_allIds);
         QVERIFY(test::readFile(m_runtime->workingCopy()) == m_embedded);
         return;
     }
@@ -362,18 +362,15 @@ void HostileTest::keywordReachesEngineWhole_data()
 }
 
 // Characters the sample collection lacks, in a collection made for the purpose, through the
-// program's own connection and list query: each keyword finds what holds it, nothing more.
+// program's own connection and search statement: each keyword finds what holds it, nothing more.
 void HostileTest::keywordReachesEngineWhole()
 {
     QFETCH(QString, keyword);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("fixture.sqlite"));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture-writer"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("create table data (编号 integer primary key, 标题 text, 内容 text)")));
+        test::SqliteFile db(path);
+        db.exec(QStringLiteral("create table data (编号 integer primary key, 标题 text, 内容 text)"));
         const QString nul = unit(0);
         const QStringList contents{QStringLiteral("a") + nul + QStringLiteral("b"),
                                    QStringLiteral("ab"),
@@ -384,29 +381,28 @@ void HostileTest::keywordReachesEngineWhole()
                                    repeated(QStringLiteral("ab"), 10000),
                                    QString()};
         for (int i = 0; i < contents.size(); ++i) {
-            QVERIFY(query.prepare(QStringLiteral("insert into data values (?, ?, ?)")));
-            query.addBindValue(i + 1);
-            query.addBindValue(QStringLiteral("标题%1").arg(i + 1));
-            query.addBindValue(contents[i].isNull() ? QVariant() : QVariant(contents[i]));
-            QVERIFY(query.exec());
+            db.rows(QStringLiteral("insert into data values (?, ?, ?)"),
+                    {i + 1, QStringLiteral("标题%1").arg(i + 1),
+                     contents[i].isNull() ? QVariant() : QVariant(contents[i])});
         }
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture-writer"));
     const QVector<test::Row> rows = rowsOf(path);
     QCOMPARE(rows.size(), 8);
     QCOMPARE(rows[0].content.size(), 3); // the NUL went in and comes back
 
-    data::Connection connection;
-    connection.setDatabaseFile(path);
-    data::ListQuery query(connection);
-    query.replaceStatement(lookup::searchStatement());
-    query.bindValue(lookup::searchPlaceholder(), lookup::searchPattern(keyword));
+    QVector<int> found;
     try {
-        query.open();
+        const data::Database db(path);
+        data::Statement search(db, lookup::searchStatement());
+        search.bind(":keyword", lookup::searchPattern(keyword));
+        while (search.step()) {
+            found << static_cast<int>(search.integer(0));
+        }
     } catch (const Error &error) {
         QFAIL(qPrintable(error.message()));
     }
-    QCOMPARE(test::listedIds(query), test::referenceSearch(rows, keyword));
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, test::referenceSearch(rows, keyword));
 }
 
 QTEST_MAIN(HostileTest)

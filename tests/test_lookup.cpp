@@ -1,8 +1,9 @@
 // The lookup as a user drives it, on the real window: searching, listing, categories, the
 // detail view and copy, wheel navigation and the web links.
 #include "app/Unit1.h"
-#include "data/listquery.h"
+#include "lookup/lookup.h"
 #include "lookup/texts.h"
+#include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
 #include <QClipboard>
@@ -88,13 +89,16 @@ private Q_SLOTS:
 
     void wheelMovesOneRowPerEvent();
     void wheelEventsThatAreNoTurnsPassOn();
-    void wheelOnAClosedListShowsTheFailure();
 
     void links_data();
     void links();
 
 private:
     QSet<int> listedIds() const;
+    // The 标题 of the rows SQLite itself gives for `statement` on the embedded collection, in its order.
+    QStringList engineTitles(const QString &statement) const;
+    // The grid shows one column, 标题 under the title 标题, 300 px wide.
+    void expectTitleColumnOnly() const;
     int rowOf(int id) const;
     void clickRow(int id);
     void clickSearch() { QTest::mouseClick(button(QStringLiteral("Button_Search")), Qt::LeftButton); }
@@ -147,16 +151,43 @@ void LookupTest::cleanup()
 QSet<int> LookupTest::listedIds() const
 {
     QSet<int> ids;
-    for (int row = 0; row < m_grid->model()->rowCount(); ++row) {
-        ids.insert(m_grid->model()->index(row, 0).data().toInt());
+    const lookup::TitleList &list = m_form->titleList();
+    for (int row = 0; row < list.rowCount(); ++row) {
+        ids.insert(static_cast<int>(list.idAt(row)));
     }
     return ids;
 }
 
+QStringList LookupTest::engineTitles(const QString &statement) const
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reference.sqlite"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(test::embeddedCollection()) < 0) {
+        qFatal("cannot write the reference copy");
+    }
+    file.close();
+    test::SqliteFile db(path);
+    QStringList titles;
+    for (const QVariantList &row : db.rows(statement)) {
+        titles << row.at(1).toString();
+    }
+    return titles;
+}
+
+void LookupTest::expectTitleColumnOnly() const
+{
+    QCOMPARE(m_grid->model()->columnCount(), 1);
+    QCOMPARE(m_grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("标题"));
+    QVERIFY(!m_grid->isColumnHidden(0));
+    QCOMPARE(m_grid->columnWidth(0), 300);
+}
+
 int LookupTest::rowOf(int id) const
 {
-    for (int row = 0; row < m_grid->model()->rowCount(); ++row) {
-        if (m_grid->model()->index(row, 0).data().toInt() == id) {
+    const lookup::TitleList &list = m_form->titleList();
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (list.idAt(row) == id) {
             return row;
         }
     }
@@ -165,7 +196,7 @@ int LookupTest::rowOf(int id) const
 
 void LookupTest::clickRow(int id)
 {
-    const QModelIndex index = m_grid->model()->index(rowOf(id), 1);
+    const QModelIndex index = m_grid->model()->index(rowOf(id), 0);
     QVERIFY(index.isValid());
     m_grid->scrollTo(index);
     QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->visualRect(index).center());
@@ -215,14 +246,12 @@ void LookupTest::search()
         QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("Verdanth查询 V1.0"));
         QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::NoIcon);
         QCOMPARE(listedIds(), m_allIds);
-        QCOMPARE(m_form->listQuery().statement(), QStringLiteral("Select * from data"));
+        QCOMPARE(test::listedTitles(m_form->titleList()), engineTitles(lookup::wholeTableStatement()));
     } else {
         QVERIFY(m_boxes->boxes.isEmpty());
         QCOMPARE(listedIds(), expected);
     }
-    QVERIFY(m_grid->isColumnHidden(0));
-    QVERIFY(m_grid->isColumnHidden(2));
-    QCOMPARE(m_grid->columnWidth(1), 300);
+    expectTitleColumnOnly();
     QCOMPARE(m_keyword->text(), keyword);
     QCOMPARE(test::readFile(m_runtime->workingCopy()), test::embeddedCollection());
 }
@@ -248,8 +277,8 @@ void LookupTest::refreshListsEverythingAgain()
     QTest::mouseClick(button(QStringLiteral("Button_Refresh")), Qt::LeftButton);
     QCOMPARE(listedIds(), m_allIds);
     QCOMPARE(m_form->statusLine(), QStringLiteral("共%1条信息").arg(m_allIds.size()));
-    QCOMPARE(m_form->listQuery().statement(), QStringLiteral("Select 编号,标题,内容 from data"));
-    QVERIFY(m_grid->isColumnHidden(0));
+    QCOMPARE(test::listedTitles(m_form->titleList()), engineTitles(lookup::listStatement()));
+    expectTitleColumnOnly();
     QCOMPARE(m_keyword->text(), QStringLiteral("补血"));
 }
 
@@ -320,7 +349,7 @@ void LookupTest::typingCompletesAndSearchesOnce()
 {
     QFETCH(bool, inputMethod);
     // What one search for 补气 costs, counted as the list's resets.
-    QSignalSpy resets(&m_form->listQuery(), &QAbstractItemModel::modelReset);
+    QSignalSpy resets(m_grid->model(), &QAbstractItemModel::modelReset);
     m_keyword->setText(QStringLiteral("补气"));
     clickSearch();
     const int oneSearch = resets.count();
@@ -422,7 +451,7 @@ void LookupTest::cellClickShowsTheLaidOutText()
     const auto row = std::find_if(m_rows.cbegin(), m_rows.cend(), [id](const test::Row &r) { return r.id == id; });
     QVERIFY(row != m_rows.cend());
     clickRow(id);
-    QCOMPARE(m_form->listQuery().fieldText(0), QString::number(id));
+    QCOMPARE(m_form->titleList().idAt(m_grid->currentIndex().row()), id);
 
     QString expected = row->content;
     expected.replace(QStringLiteral("【"), QStringLiteral("\n【")).remove(QLatin1Char('#'));
@@ -511,9 +540,8 @@ void LookupTest::wheelMovesOneRowPerEvent()
 {
     clickRow(3);
     const QString shown = m_detail->toPlainText();
-    m_grid->setCurrentIndex(m_grid->model()->index(0, 1));
-    data::ListQuery &query = m_form->listQuery();
-    const int last = query.recordCount() - 1;
+    m_grid->setCurrentIndex(m_grid->model()->index(0, 0));
+    const int last = m_grid->model()->rowCount() - 1;
     const struct
     {
         QPoint angle;
@@ -524,50 +552,33 @@ void LookupTest::wheelMovesOneRowPerEvent()
     for (const auto &step : steps) {
         QWheelEvent event = wheel(step.angle);
         QVERIFY(QApplication::sendEvent(m_grid->viewport(), &event));
-        QCOMPARE(query.currentRow(), step.row);
         QCOMPARE(m_grid->currentIndex().row(), step.row);
+        QVERIFY(m_grid->selectionModel()->isSelected(m_grid->currentIndex()));
     }
     for (int i = 0; i < last + 3; ++i) {
         QWheelEvent event = wheel({0, -120});
         QApplication::sendEvent(m_grid->viewport(), &event);
     }
-    QCOMPARE(query.currentRow(), last);
-    QCOMPARE(query.fieldText(0), m_grid->model()->index(last, 0).data().toString());
+    QCOMPARE(m_grid->currentIndex().row(), last);
     QCOMPARE(m_detail->toPlainText(), shown);
     QVERIFY(m_boxes->boxes.isEmpty());
 
     // The hook lasts across listings, and over the scroll bar too.
     QTest::mouseClick(button(QStringLiteral("Button_Refresh")), Qt::LeftButton);
-    QCOMPARE(query.currentRow(), 0);
+    QCOMPARE(m_grid->currentIndex().row(), 0);
     QWheelEvent event = wheel({0, -120});
     QApplication::sendEvent(m_grid->verticalScrollBar(), &event);
-    QCOMPARE(query.currentRow(), 1);
+    QCOMPARE(m_grid->currentIndex().row(), 1);
 }
 
 void LookupTest::wheelEventsThatAreNoTurnsPassOn()
 {
-    data::ListQuery &query = m_form->listQuery();
     for (const QPoint angle : {QPoint(120, 0), QPoint(0, 0)}) {
         QWheelEvent event = wheel(angle);
         QApplication::sendEvent(m_grid->viewport(), &event);
-        QCOMPARE(query.currentRow(), 0);
+        QCOMPARE(m_grid->currentIndex().row(), 0);
     }
     QVERIFY(m_boxes->boxes.isEmpty());
-}
-
-void LookupTest::wheelOnAClosedListShowsTheFailure()
-{
-    m_form->listQuery().close();
-    for (int i = 0; i < 2; ++i) {
-        QWheelEvent event = wheel({0, -120});
-        QApplication::sendEvent(m_grid->viewport(), &event);
-    }
-    QCOMPARE(m_boxes->texts(), QStringList(2, QStringLiteral("无法在已关闭的数据集上执行此操作.")));
-    QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("Verdanth查询 V1.0"));
-    // A cell click or a copy on the closed list fails the same way, and the window goes on.
-    QTest::mouseClick(button(QStringLiteral("Button_Refresh")), Qt::LeftButton);
-    QCOMPARE(m_form->listQuery().recordCount(), m_allIds.size());
 }
 
 void LookupTest::links_data()

@@ -1,6 +1,5 @@
-// ExtractRes writes the embedded collection straight from the executable's mapped bytes, a slice at
-// a time, and hands the pages read back to the system as it goes. The copy must hold exactly the
-// resource's bytes whatever was at the path before, and the resource must read the same after.
+// ExtractRes writes the embedded collection straight from the executable's mapped bytes. The copy
+// must hold exactly the resource's bytes whatever was at the path before, and be its owner's alone.
 #include "data/error.h"
 #include "data/res.h"
 #include "tests/support/testsupport.h"
@@ -49,8 +48,6 @@ void ResCopyTest::copyHoldsTheResource()
     const QByteArray written = test::readFile(path);
     QCOMPARE(written.size(), expected.size());
     QVERIFY(written == expected);
-    // The pages handed back come again from the executable's file when read.
-    QVERIFY(test::embeddedCollection() == expected);
     if (test::accessListsKept()) {
         QCOMPARE(test::whoMayOpen(path), QStringLiteral("owner only"));
     }

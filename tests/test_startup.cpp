@@ -1,7 +1,6 @@
 // The start-up and shut-down of the real window: the working copy written, listed and removed,
 // and a start-up that fails shown once while the window still opens.
 #include "app/Unit1.h"
-#include "data/listquery.h"
 #include "tests/support/testsupport.h"
 
 #include <QPushButton>
@@ -48,15 +47,13 @@ void StartupTest::startsListedWithItsCopy()
     if (test::accessListsKept()) {
         QCOMPARE(test::whoMayOpen(runtime.workingCopy()), QStringLiteral("owner only"));
     }
-    // The list action ran last: 编号,标题,内容 with only 标题 on show, 300 pixels wide.
+    // The list action ran last: every row, only 标题 on show, 300 pixels wide.
     auto *grid = form.findChild<QTableView *>(QStringLiteral("DBGrid1"));
-    QCOMPARE(form.listQuery().statement(), QStringLiteral("Select 编号,标题,内容 from data"));
     QCOMPARE(grid->model()->rowCount(), m_rows);
-    QVERIFY(grid->isColumnHidden(0));
-    QVERIFY(!grid->isColumnHidden(1));
-    QVERIFY(grid->isColumnHidden(2));
-    QCOMPARE(grid->columnWidth(1), 300);
-    QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("标题"));
+    QCOMPARE(grid->model()->columnCount(), 1);
+    QVERIFY(!grid->isColumnHidden(0));
+    QCOMPARE(grid->columnWidth(0), 300);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("标题"));
     QCOMPARE(grid->currentIndex().row(), 0);
     form.close();
 }

@@ -1,5 +1,6 @@
 // The lookup's pure text rules, as tables.
 #include "data/error.h"
+#include "lookup/lookup.h"
 #include "lookup/texts.h"
 #include "tests/support/testsupport.h"
 

@@ -380,7 +380,7 @@ void WindowTest::recordIndicatorMarksTheCurrentRow()
         return rows;
     };
     QCOMPARE(markedRows(), QSet<int>{0});
-    grid->setCurrentIndex(grid->model()->index(3, 1));
+    grid->setCurrentIndex(grid->model()->index(3, 0));
     QCOMPARE(markedRows(), QSet<int>{3});
 }
 

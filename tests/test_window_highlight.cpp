@@ -2,8 +2,8 @@
 // category pick, and nothing after the list action or a fruitless search; the marks never enter
 // the text, so copying and editing work as before.
 #include "app/Unit1.h"
-#include "data/listquery.h"
 #include "lookup/highlight.h"
+#include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -40,6 +40,8 @@ private Q_SLOTS:
 private:
     void search(const QString &keyword);
     int rowWithId(int id) const;
+    // The stored 内容 of the row listed at `row`.
+    QString storedText(int row) const;
     void clickRow(int row);
     QStringList markedTexts() const;
     QVector<int> markStarts() const;
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<test::BoxCloser> m_boxes;
     QPlainTextEdit *m_box = nullptr;
     QTableView *m_grid = nullptr;
+    QVector<test::Row> m_rows = test::referenceRows();
 };
 
 void WindowHighlightTest::init()
@@ -87,21 +90,32 @@ void WindowHighlightTest::search(const QString &keyword)
 
 int WindowHighlightTest::rowWithId(int id) const
 {
-    const QAbstractItemModel *model = m_grid->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->index(row, 0).data().toInt() == id) {
+    const lookup::TitleList &list = m_form->titleList();
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (list.idAt(row) == id) {
             return row;
         }
     }
     return -1;
 }
 
+QString WindowHighlightTest::storedText(int row) const
+{
+    const qint64 id = m_form->titleList().idAt(row);
+    for (const test::Row &stored : m_rows) {
+        if (stored.id == id) {
+            return stored.content;
+        }
+    }
+    qFatal("a listed row the collection does not hold");
+}
+
 void WindowHighlightTest::clickRow(int row)
 {
-    const QModelIndex cell = m_grid->model()->index(row, 1);
+    const QModelIndex cell = m_grid->model()->index(row, 0);
     m_grid->scrollTo(cell);
     QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->visualRect(cell).center());
-    QCOMPARE(m_form->listQuery().currentRow(), row);
+    QCOMPARE(m_grid->currentIndex().row(), row);
 }
 
 QStringList WindowHighlightTest::markedTexts() const
@@ -146,7 +160,7 @@ void WindowHighlightTest::searchMarksEveryHit()
     for (int row = 0; row < rows; ++row) {
         clickRow(row);
         const QString text = m_box->toPlainText();
-        QCOMPARE(text, test::laidOut(m_grid->model()->index(row, 2).data().toString()));
+        QCOMPARE(text, test::laidOut(storedText(row)));
         QVector<int> expected;
         for (int at = text.indexOf(keyword, 0, Qt::CaseInsensitive); at >= 0;
              at = text.indexOf(keyword, at + keyword.size(), Qt::CaseInsensitive)) {
@@ -250,7 +264,7 @@ void WindowHighlightTest::copyStaysPlain()
     const int row = rowWithId(15);
     clickRow(row);
     QVERIFY(!m_box->extraSelections().isEmpty());
-    const QString expected = test::laidOut(m_grid->model()->index(row, 2).data().toString());
+    const QString expected = test::laidOut(storedText(row));
     // No mark went into the text itself.
     for (QTextBlock block = m_box->document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {

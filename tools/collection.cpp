@@ -4,7 +4,8 @@
 // Writes the SQLite file the program embeds. "build" runs the sample collection's SQL script
 // into a new file; "check" copies a given collection. Both refuse a file whose table data does
 // not have exactly the columns 编号, 标题, 内容 in this order, since the program addresses them
-// by position.
+// by position, and one where 编号 is not a distinct whole number in every row, since the program
+// reads the 内容 of the row chosen in the list by its 编号.
 #include "tools/sqlitedb.h"
 
 #include <cctype>
@@ -26,6 +27,22 @@ std::string readFile(const std::string &path)
         throw Failure(path + ": cannot read");
     }
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The one integer a query gives, such as a count.
+long long count(SqliteDb &db, const std::string &path, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db.get(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        throw Failure(path + ": not a usable SQLite database: " + db.error());
+    }
+    const int rc = sqlite3_step(stmt);
+    const long long value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW) {
+        throw Failure(path + ": not a usable SQLite database: " + db.error());
+    }
+    return value;
 }
 
 void checkSchema(SqliteDb &db, const std::string &path)
@@ -66,12 +83,23 @@ void checkSchema(SqliteDb &db, const std::string &path)
     if (keyType.find("INT") == std::string::npos) {
         throw Failure(path + ": column 编号 of table data must be an integer column; it is declared '" + keyType + "'");
     }
+    // An integer column still takes a null, a fraction or a text that reads as no number. A row
+    // without a whole number there would show another row's 内容 or none when chosen, and of
+    // rows sharing one, every one would show the same row's.
+    const long long faulty = count(db, path,
+                                   "SELECT count(*) FROM data WHERE typeof(编号) <> 'integer' OR 编号 IN "
+                                   "(SELECT 编号 FROM data WHERE typeof(编号) = 'integer' GROUP BY 编号 "
+                                   "HAVING count(*) > 1)");
+    if (faulty > 0) {
+        throw Failure(path + ": column 编号 of table data must hold a distinct whole number in every row; " +
+                      std::to_string(faulty) + (faulty == 1 ? " row does not" : " rows do not"));
+    }
 }
 
 // The embedded copy is opened read-only from a single file, so it must not depend on a
 // write-ahead log beside it. Every statement the program runs reads the whole table front to
-// back: in SQLite's largest pages that is a sixteenth of the reads and page changes, and a full
-// scan takes about 40% less time than in the default 4 KiB pages.
+// back: in SQLite's largest pages that is a sixteenth of the reads and page changes
+// (bench/README.md).
 void finish(SqliteDb &out, const std::string &path)
 {
     out.exec("PRAGMA journal_mode=DELETE", path);

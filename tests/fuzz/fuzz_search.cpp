@@ -1,22 +1,21 @@
-// Fuzz target: keyword -> search -> rows, on an in-memory copy of the collection. Whatever the
-// keyword, the real search finds exactly the rows an independent reading finds, reports them
-// in the status line, and where the engine's own LIKE can take the pattern (no NUL, no
-// unpaired surrogate, at most 50,000 bytes), agrees with that too.
-#include "data/collection.h"
-#include "data/connection.h"
+// Fuzz target: keyword -> search -> rows, through the window's lookup on the working copy it
+// writes. Whatever the keyword, the real search finds exactly the rows an independent reading
+// finds, reports them in the status line, and where the engine's own LIKE can take the pattern
+// (no NUL, no unpaired surrogate, at most 50,000 bytes), agrees with that too.
 #include "data/error.h"
-#include "data/listquery.h"
 #include "lookup/datagrid.h"
-#include "lookup/lister.h"
+#include "lookup/lookup.h"
 #include "lookup/statusline.h"
 #include "lookup/texts.h"
+#include "lookup/titlelist.h"
 #include "tests/fuzz/fuzzinput.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
-#include <QSqlDriver>
+#include <QDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sqlite3.h>
 
 using namespace verdanth;
@@ -26,45 +25,38 @@ namespace {
 const QString noKeyword = QStringLiteral("请输入搜索关键词！");
 const QString noResult = QStringLiteral("对不起没有找到相关信息！请重新输入关键词");
 
-// Puts the collection's bytes in place of the (empty, in-memory) main database of `db`.
-void load(sqlite3 *db, QByteArray &image)
-{
-    if (sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char *>(image.data()), image.size(), image.size(),
-                            SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
-        fuzz::fail("cannot load the collection into memory", QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-}
-
 struct World
 {
-    QByteArray image = test::embeddedCollection();
-    QByteArray plainImage = image;
+    // Before the lookup: its working copy goes where nothing else writes one.
+    test::PrivateRuntimeDir runtime;
+    QByteArray plainImage = test::embeddedCollection();
     QVector<test::Row> rows = test::referenceRows();
-    data::Connection connection;
-    data::ListQuery query{connection};
     lookup::DataGrid grid;
     lookup::StatusLine status;
     QStringList messages;
     QVector<int> idsAtMessage;
-    lookup::Lister lister{query, grid, status, [this](const QString &text) {
+    lookup::Lookup lookup{grid, status, [this](const QString &text) {
                               messages << text;
-                              idsAtMessage = test::listedIds(query);
+                              idsAtMessage = test::listedIds(lookup.titles());
                           }};
     sqlite3 *plain = nullptr;
 
     World()
     {
-        grid.setDataSet(&query);
-        connection.setDatabaseFile(QStringLiteral(":memory:"));
-        connection.ensureOpen();
-        load(*static_cast<sqlite3 *const *>(connection.database().driver()->handle().constData()), image);
-        if (sqlite3_open_v2(":memory:", &plain, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            fuzz::fail("cannot open a plain connection", {});
+        try {
+            lookup.start();
+        } catch (const Error &error) {
+            fuzz::fail("the start-up failed", error.message());
         }
-        load(plain, plainImage);
+        // The engine's own LIKE, on a connection of its own to an in-memory copy of the
+        // collection, which no code of the program reads or writes.
+        if (sqlite3_open_v2(":memory:", &plain, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_deserialize(plain, "main", reinterpret_cast<unsigned char *>(plainImage.data()), plainImage.size(),
+                                plainImage.size(), SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+            fuzz::fail("cannot load the collection into memory", QString::fromUtf8(sqlite3_errmsg(plain)));
+        }
     }
 
-    // The engine's own LIKE, on a connection of its own.
     QVector<int> plainSearch(const QString &keyword)
     {
         sqlite3_stmt *statement = nullptr;
@@ -83,6 +75,14 @@ struct World
 
 World *world = nullptr;
 
+// The world is never destroyed (its widgets would go after Qt's own statics at exit), but the
+// files it wrote are: the working copy as the program's shut-down deletes it, then its directory.
+void removeFiles()
+{
+    world->lookup.close();
+    QDir(world->runtime.path()).removeRecursively();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -91,10 +91,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static int argc = 1;
     static char name[] = "fuzz_search";
     static char *argv[] = {name, nullptr};
-    // Never destroyed: at exit it would outlive the SQL module's own statics.
     static auto *application = new QApplication(argc, argv);
     Q_UNUSED(application)
     world = new World;
+    std::atexit(removeFiles);
     return 0;
 }
 
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString keyword = fuzz::textOf(data, size);
     world->messages.clear();
     try {
-        world->lister.search(keyword);
+        world->lookup.search(keyword);
     } catch (const Error &error) {
         fuzz::fail(qPrintable(QStringLiteral("the search failed: ") + error.message()), keyword);
     }
@@ -115,8 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const QVector<int> expected = test::referenceSearch(world->rows, keyword);
-    QVector<int> found = test::listedIds(world->query);
+    QVector<int> found = test::listedIds(world->lookup.titles());
     if (!world->messages.isEmpty()) {
+        // A fruitless search lists the whole table once the message is dismissed.
         if (world->messages != QStringList{noResult}) {
             fuzz::fail("unexpected message", world->messages.join(QLatin1Char('|')));
         }

@@ -4,13 +4,13 @@
 #include "tests/jet/collectionfixture.h"
 #include "tests/jet/jetwriter.h"
 #include "tests/jet/toolrun.h"
+#include "tests/support/testsupport.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <stdexcept>
 
 using jet::Column;
 using jet::RowMark;
@@ -31,49 +31,36 @@ struct StoredRow
     QByteArray body;
 };
 
-// Reads table data back byte for byte, in row order, through the driver the program uses.
+// Reads table data back byte for byte, in row order, through the engine's own API.
 QList<StoredRow> readBack(const QString &path, QString *error)
 {
     QList<StoredRow> rows;
-    const QString connection = QStringLiteral("readback");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            *error = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT 编号, typeof(标题), CAST(标题 AS BLOB), typeof(内容), "
-                                       "CAST(内容 AS BLOB) FROM data ORDER BY rowid"))) {
-                *error = q.lastError().text();
-            }
-            while (q.next()) {
-                rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toByteArray(),
-                             q.value(3).toString(), q.value(4).toByteArray()});
-            }
-        }
+    // Opened read-write, a missing file would be made, empty.
+    if (!QFile::exists(path)) {
+        *error = path + QStringLiteral(": no such file");
+        return rows;
     }
-    QSqlDatabase::removeDatabase(connection);
+    try {
+        verdanth::test::SqliteFile db(path);
+        for (const QVariantList &row :
+             db.rows(QStringLiteral("SELECT 编号, typeof(标题), CAST(标题 AS BLOB), typeof(内容), "
+                                    "CAST(内容 AS BLOB) FROM data ORDER BY rowid"))) {
+            rows.append({row[0].toLongLong(), row[1].toString(), row[2].toByteArray(), row[3].toString(),
+                         row[4].toByteArray()});
+        }
+    } catch (const std::runtime_error &failure) {
+        *error = QString::fromUtf8(failure.what());
+    }
     return rows;
 }
 
 QStringList schemaOf(const QString &path)
 {
     QStringList sql;
-    const QString connection = QStringLiteral("schema");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(QStringLiteral("SELECT sql FROM sqlite_master"), db);
-            while (q.next()) {
-                sql << q.value(0).toString();
-            }
-        }
+    verdanth::test::SqliteFile db(path);
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT sql FROM sqlite_master"))) {
+        sql << row[0].toString();
     }
-    QSqlDatabase::removeDatabase(connection);
     return sql;
 }
 
@@ -109,6 +96,8 @@ private Q_SLOTS:
     void acceptsVariants_data();
     void acceptsVariants();
     void replacesAnExistingOutput();
+    void passesTheCollectionCheck_data();
+    void passesTheCollectionCheck();
     void refusesBadInput_data();
     void refusesBadInput();
     void explainsUsage();
@@ -268,6 +257,30 @@ void TestMdb2Sqlite::replacesAnExistingOutput()
     QCOMPARE(import(in, out).exitCode, 0);
     compareRows(out, collectionRows());
     QVERIFY(!QFile::exists(out + QStringLiteral(".part")));
+}
+
+void TestMdb2Sqlite::passesTheCollectionCheck_data()
+{
+    QTest::addColumn<jet::Database>("database");
+    QTest::newRow("collection") << collectionDatabase();
+    QTest::newRow("deleted and moved rows") << deletedAndMovedDatabase();
+    QTest::newRow("no rows") << singleTable(QStringLiteral("data"), collectionColumns(), {});
+}
+
+// A collection given as a Jet file is imported, then checked and copied as any other before it
+// is embedded: what the import writes must be what the check takes.
+void TestMdb2Sqlite::passesTheCollectionCheck()
+{
+    QFETCH(jet::Database, database);
+    const QString in = m_dir.filePath(QStringLiteral("checked.mdb"));
+    const QString imported = m_dir.filePath(QStringLiteral("checked.sqlite"));
+    const QString embedded = m_dir.filePath(QStringLiteral("embedded.sqlite"));
+    QVERIFY(writeFile(in, database.build()));
+    QCOMPARE(import(in, imported).exitCode, 0);
+    const ToolRun check = runTool(QStringLiteral(COLLECTION_TOOL), {QStringLiteral("check"), imported, embedded});
+    QVERIFY(check.finished);
+    QVERIFY2(check.exitCode == 0, check.err.constData());
+    QVERIFY2(check.err.isEmpty(), check.err.constData());
 }
 
 void TestMdb2Sqlite::refusesBadInput_data()

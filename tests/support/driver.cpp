@@ -13,7 +13,7 @@
 #include "app/Unit1.h"
 #include "app/process.h"
 #include "app/shell.h"
-#include "data/listquery.h"
+#include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -140,10 +140,10 @@ private:
     {
         reportBoxes();
         say("STATUS " + encoded(m_form->statusLine()));
-        const data::ListQuery &query = m_form->listQuery();
-        QByteArray rows = "ROWS " + QByteArray::number(query.isOpen() ? query.rowCount() : -1) + ' ';
-        for (int row = 0; query.isOpen() && row < query.rowCount(); ++row) {
-            rows += (row ? "," : "") + query.data(query.index(row, 0)).toByteArray();
+        const lookup::TitleList &list = m_form->titleList();
+        QByteArray rows = "ROWS " + QByteArray::number(list.rowCount()) + ' ';
+        for (int row = 0; row < list.rowCount(); ++row) {
+            rows += (row ? "," : "") + QByteArray::number(list.idAt(row));
         }
         say(rows);
         say("DONE");

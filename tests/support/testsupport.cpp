@@ -1,18 +1,18 @@
 #include "tests/support/testsupport.h"
 
 #include "data/collection.h"
-#include "data/listquery.h"
 #include "lookup/texts.h"
+#include "lookup/titlelist.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <algorithm>
+#include <sqlite3.h>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -325,14 +325,110 @@ QString layoutFault(const QString &stored, const lookup::DetailLayout &layout)
     return {};
 }
 
-QVector<int> listedIds(const data::ListQuery &query)
+QVector<int> listedIds(const lookup::TitleList &list)
 {
     QVector<int> ids;
-    for (int row = 0; row < query.rowCount(); ++row) {
-        ids.push_back(query.data(query.index(row, 0)).toInt());
+    for (int row = 0; row < list.rowCount(); ++row) {
+        ids.push_back(static_cast<int>(list.idAt(row)));
     }
     std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+QStringList listedTitles(const lookup::TitleList &list)
+{
+    QStringList titles;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        titles << list.data(list.index(row, 0)).toString();
+    }
+    return titles;
+}
+
+SqliteFile::SqliteFile(const QString &path)
+{
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        fail(QStringLiteral("cannot open ") + path);
+    }
+}
+
+SqliteFile::~SqliteFile()
+{
+    sqlite3_close(m_db);
+}
+
+void SqliteFile::fail(const QString &what) const
+{
+    throw std::runtime_error((what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db))).toStdString());
+}
+
+void SqliteFile::exec(const QString &sql)
+{
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        fail(sql.left(200));
+    }
+}
+
+QVector<QVariantList> SqliteFile::rows(const QString &sql, const QVariantList &values)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        fail(sql.left(200));
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owned(stmt, sqlite3_finalize);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        int rc;
+        if (value.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else if (value.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(stmt, i + 1, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        } else if (value.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(stmt, i + 1, value.toDouble());
+        } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
+            rc = sqlite3_bind_int64(stmt, i + 1, value.toLongLong());
+        } else {
+            const QByteArray bytes = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            fail(sql.left(200));
+        }
+    }
+    QVector<QVariantList> result;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL:
+                row << QVariant();
+                break;
+            case SQLITE_INTEGER:
+                row << QVariant(static_cast<qint64>(sqlite3_column_int64(stmt, c)));
+                break;
+            case SQLITE_FLOAT:
+                row << QVariant(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_BLOB: {
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+                row << QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt, c)));
+                break;
+            }
+            default: {
+                const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                row << QVariant(QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, c)));
+            }
+            }
+        }
+        result << row;
+    }
+    if (rc != SQLITE_DONE) {
+        fail(sql.left(200));
+    }
+    return result;
 }
 
 QVector<Row> referenceRows()
@@ -347,21 +443,10 @@ QVector<Row> referenceRows()
         out.write(embeddedCollection());
     }
     QVector<Row> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reference"));
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            qFatal("cannot open the reference copy");
-        }
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("select 编号, 标题, 内容 from data order by 编号"));
-        while (query.next()) {
-            rows.push_back({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-                            query.value(2).isNull()});
-        }
-        db.close();
+    SqliteFile db(path);
+    for (const QVariantList &row : db.rows(QStringLiteral("select 编号, 标题, 内容 from data order by 编号"))) {
+        rows.push_back({row[0].toInt(), row[1].toString(), row[2].toString(), row[2].isNull()});
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("reference"));
     return rows;
 }
 

@@ -6,16 +6,17 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVariant>
 #include <QVector>
 
 #include <optional>
 
-namespace verdanth::data {
-class ListQuery;
-}
+struct sqlite3;
+
 namespace verdanth::lookup {
 struct DetailLayout;
-}
+class TitleList;
+} // namespace verdanth::lookup
 
 namespace verdanth::test {
 
@@ -131,8 +132,33 @@ QString laidOut(const QString &stored);
 // breaks added only before a 【, one for each.
 QString layoutFault(const QString &stored, const lookup::DetailLayout &layout);
 
-// The 编号 of every row the list query holds, in ascending order.
-QVector<int> listedIds(const data::ListQuery &query);
+// The 编号 of every row the list holds, in ascending order.
+QVector<int> listedIds(const lookup::TitleList &list);
+// The 标题 of every row the list holds, in the order listed.
+QStringList listedTitles(const lookup::TitleList &list);
+
+// An SQLite file opened read-write through the engine's own API and none of the program's code,
+// for fixtures and for reading what a file holds. Every failure throws std::runtime_error with
+// the engine's message, which QTest reports as the test's failure.
+class SqliteFile
+{
+public:
+    explicit SqliteFile(const QString &path);
+    ~SqliteFile();
+    SqliteFile(const SqliteFile &) = delete;
+    SqliteFile &operator=(const SqliteFile &) = delete;
+
+    // Runs one or more statements.
+    void exec(const QString &sql);
+    // Every row of a statement, each cell as the engine holds it: a null QVariant, a qint64, a
+    // double, a QString or a QByteArray (a blob). `values` are bound to ?1, ?2, ... in order.
+    QVector<QVariantList> rows(const QString &sql, const QVariantList &values = {});
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    [[noreturn]] void fail(const QString &what) const;
+    sqlite3 *m_db = nullptr;
+};
 
 // LIKE as the engine documents it, written apart from the program's: % any run of characters,
 // _ exactly one character, ASCII letters regardless of case and nothing else folded. Works on

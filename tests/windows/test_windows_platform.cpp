@@ -87,7 +87,7 @@ void WindowsPlatformTest::copyPutsCrLfOnTheClipboard()
     const QVector<test::Row> rows = test::referenceRows();
     int row = 0;
     for (; row < grid->model()->rowCount(); ++row) {
-        grid->setCurrentIndex(grid->model()->index(row, 1));
+        grid->setCurrentIndex(grid->model()->index(row, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->currentIndex()).center());
         if (m_form->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Info"))->blockCount() > 2) {
             break;
