@@ -47,28 +47,6 @@ QString codeUnits(std::initializer_list<char16_t> units)
     return text;
 }
 
-// What the engine says running `sql` to its end on `path` opened read-only, through its own API
-// alone; empty when the statement runs through.
-QString engineFailure(const QString &path, const QString &sql)
-{
-    sqlite3 *raw = nullptr;
-    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close);
-    if (opened != SQLITE_OK) {
-        return QString::fromUtf8(sqlite3_errmsg(raw));
-    }
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(raw, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
-        return QString::fromUtf8(sqlite3_errmsg(raw));
-    }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owned(stmt, sqlite3_finalize);
-    int step;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
-    return step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(raw));
-}
-
 // What the program's connection raises running `sql` to its end on `path`; empty when it runs
 // through.
 QString programFailure(const QString &path, const QString &sql)
@@ -468,7 +446,7 @@ void DataTest::failuresInTheEnginesWords()
     data::ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), m_copy);
     writeFile(m_dir->filePath(QStringLiteral("text.dll")), QByteArray(4096, 'x'));
     const QString path = m_dir->filePath(file);
-    const QString expected = engineFailure(path, statement);
+    const QString expected = test::engineFailure(path, statement);
     QVERIFY(!expected.isEmpty());
     QCOMPARE(programFailure(path, statement), expected);
     // Read-only: a missing file is not made.

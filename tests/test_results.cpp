@@ -60,27 +60,6 @@ QStringList engineNames(test::SqliteFile &engine, const QString &sql)
     return names;
 }
 
-// What the engine says running `sql` on `path`, opened read-only; empty when it runs through.
-QString engineFailure(const QString &path, const QString &sql)
-{
-    sqlite3 *raw = nullptr;
-    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close);
-    if (opened != SQLITE_OK) {
-        return QString::fromUtf8(sqlite3_errmsg(raw));
-    }
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(raw, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
-        return QString::fromUtf8(sqlite3_errmsg(raw));
-    }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owned(stmt, sqlite3_finalize);
-    int step;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
-    return step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(raw));
-}
-
 // The program's LIKE never matches a blob, as Debian builds its engine's. An engine built
 // otherwise matches them: there the reference says so in the statement.
 QString withoutBlobMatches(test::SqliteFile &engine, const QString &statement)
@@ -375,7 +354,7 @@ void ResultsTest::failureInTheEnginesWords()
         test::SqliteFile(copy).exec(change);
     }
     const QString statement = keyword.isNull() ? lookup::listStatement() : lookup::searchStatement();
-    const QString expected = engineFailure(copy, statement);
+    const QString expected = test::engineFailure(copy, statement);
     QVERIFY(!expected.isEmpty());
     try {
         keyword.isNull() ? m_lookup->list() : m_lookup->search(keyword);

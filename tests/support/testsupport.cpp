@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -342,6 +343,26 @@ QStringList listedTitles(const lookup::TitleList &list)
         titles << list.data(list.index(row, 0)).toString();
     }
     return titles;
+}
+
+QString engineFailure(const QString &path, const QString &sql)
+{
+    sqlite3 *raw = nullptr;
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close);
+    if (opened != SQLITE_OK) {
+        return QString::fromUtf8(sqlite3_errmsg(raw));
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(raw, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        return QString::fromUtf8(sqlite3_errmsg(raw));
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owned(stmt, sqlite3_finalize);
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    return step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(raw));
 }
 
 SqliteFile::SqliteFile(const QString &path)

@@ -140,6 +140,10 @@ QStringList listedTitles(const lookup::TitleList &list);
 // An SQLite file opened read-write through the engine's own API and none of the program's code,
 // for fixtures and for reading what a file holds. Every failure throws std::runtime_error with
 // the engine's message, which QTest reports as the test's failure.
+// What the engine itself says running `sql` to its end on `path` opened read-only, through its
+// own API alone; empty when the statement runs through.
+QString engineFailure(const QString &path, const QString &sql);
+
 class SqliteFile
 {
 public:
