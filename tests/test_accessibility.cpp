@@ -234,6 +234,11 @@ void AccessibilityTest::gridIsATableOfTitles()
         QCOMPARE(place->rowIndex(), row);
         QCOMPARE(place->columnIndex(), 0);
         const QList<QAccessibleInterface *> cellTitles = place->columnHeaderCells();
+        // Qt makes the title cell anew for every call and leaves it to the caller: handed to the
+        // accessibility cache, as the platform's bridge hands it, it goes with the cache.
+        for (QAccessibleInterface *title : cellTitles) {
+            QAccessible::uniqueId(title);
+        }
         QCOMPARE(cellTitles.size(), 1);
         QCOMPARE(cellTitles.first()->text(QAccessible::Name), QStringLiteral("标题"));
         QCOMPARE(iface->child(iface->indexOfChild(cell)), cell);
