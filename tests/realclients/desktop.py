@@ -23,6 +23,10 @@ import time
 PATIENCE_SECONDS = 30
 # Between two keys, as a person types and as the input methods' notes measured them.
 KEY_DELAY_SECONDS = 0.12
+# The status a sanitizer build's leak report ends the program with (Desktop sets it).
+LEAK_STATUS = 23
+# The project's sources: a frame of a leak's stack in one of them is the program's own.
+SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 class Failure(Exception):
@@ -77,6 +81,14 @@ class Desktop:
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "GSETTINGS_BACKEND": "memory",
         }
+        # A sanitizer build's options (its suppressions among them) reach the program as they
+        # reach every other test's programs; without them a finding would be judged by defaults.
+        self.env.update({key: value for key, value in os.environ.items()
+                         if key in ("ASAN_OPTIONS", "UBSAN_OPTIONS")})
+        if "LSAN_OPTIONS" in os.environ:
+            # A leak report ends the program with a status of its own, told apart from any
+            # other finding's, so that whose leak it is can be judged (program_leaks).
+            self.env["LSAN_OPTIONS"] = f"{os.environ['LSAN_OPTIONS']}:exitcode={LEAK_STATUS}"
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
             os.makedirs(self.env[key], exist_ok=True)
         self._start_x()
@@ -353,7 +365,7 @@ class Program:
     def close(self, press):
         """Closes the program as the title bar's close button does: the window manager's close
         request (WM_DELETE_WINDOW). The program must then exit with status 0 and leave nothing."""
-        request_close(press.screen, self.process)
+        request_close(press.screen, self.process, self.output)
         if os.listdir(self.runtime):
             fail(f"left in the runtime directory after the close: {os.listdir(self.runtime)}")
 
@@ -391,9 +403,10 @@ def shown_windows(screen, pid):
     return found
 
 
-def request_close(screen, process):
+def request_close(screen, process, output):
     """Closes the program as the title bar's close button does: the window manager's close
-    request (WM_DELETE_WINDOW) to each of its windows. The program must then exit with status 0."""
+    request (WM_DELETE_WINDOW) to each of its windows. The program must then exit with status 0,
+    or, in a sanitizer build, report no leak of its own (`output` is the file its output went to)."""
     from Xlib import X
     from Xlib.protocol import event as xevent
 
@@ -408,8 +421,40 @@ def request_close(screen, process):
         status = process.wait(timeout=PATIENCE_SECONDS)
     except subprocess.TimeoutExpired:
         fail("the program did not exit after the close request")
-    if status != 0:
+    if status == LEAK_STATUS:
+        output.seek(0)
+        report = output.read().decode("utf-8", "replace")
+        own = program_leaks(report, process.args[0])
+        if own is None:
+            fail(f"the program exited with status {status}, the sanitizer's for a leak, and no leak report")
+        if own:
+            fail("the program leaked:\n" + "\n\n".join(own))
+        note("the sanitizer reported leaks at exit, all inside the libraries (the program's output, below)")
+    elif status != 0:
         fail(f"the program exited with status {status}")
+
+
+def program_leaks(report, program):
+    """The program's own leaks in a sanitizer's leak report, each as its text; None without a
+    report.
+
+    On a desktop with an accessibility bus, Qt's accessibility bridge runs in the program and
+    leaks of its own: it copies each key event while it asks the accessibility registry whether a
+    listener took the key, and drops the copy undeleted when the key's window is gone by the time
+    the answer comes (the Enter that closes a message box, on a loaded machine). Qt is built
+    without frame pointers, so the stack of such an allocation ends inside Qt and no suppression
+    can name it. A leak is the program's when any frame of its allocation's stack is in the
+    program: its executable, or a source file of the project."""
+    blocks = re.split(r"\n(?=(?:Direct|Indirect) leak of )", report)
+    leaks = [block.split("\nSUMMARY:")[0].strip() for block in blocks[1:]]
+    if not leaks:
+        return None
+
+    def ours(frame):
+        return program in frame or SOURCE_ROOT + os.sep in frame
+
+    return [leak for leak in leaks
+            if any(ours(line) for line in leak.splitlines() if re.match(r"\s*#\d+ ", line))]
 
 
 def enable_accessibility():

@@ -154,7 +154,12 @@ def inside(method, program_path):
                 def reported():
                     program.pump()
                     return len(program.notices) > heard_before
-                wait_for(f"a count reported after {what}", reported)
+                try:
+                    wait_for(f"count reported after {what}", reported)
+                except desktop.Failure as failure:
+                    raise desktop.Failure(f"{failure}: the category box holds {program.category_text()!r}, the "
+                                          f"status line reads {program.status()[:60]!r}, boxes open "
+                                          f"{program.boxes()}") from None
             settle(1.5)
             program.pump()
             boxes = program.boxes()
@@ -246,7 +251,7 @@ def inside(method, program_path):
         note(f"the search box: 当归 committed, 搜索 found {found}")
 
         program.close(press)
-        note("closed, exit status 0, nothing left in the runtime directory")
+        note("closed, nothing left in the runtime directory")
     finally:
         program.end()
 

@@ -189,7 +189,7 @@ def try_scale(session, screen, area, program_path, scale, fits):
                           "case is for")
         if faults:
             fail(f"{session.screen} at {scale}: the frame {frame} on the work area {area}: {'; '.join(faults)}")
-        desktop.request_close(screen, process)
+        desktop.request_close(screen, process, output)
         if os.listdir(runtime):
             fail(f"left in the runtime directory after the close: {os.listdir(runtime)}")
     except desktop.Failure:

@@ -228,7 +228,7 @@ def inside(program_path, log):
         note(f"Ctrl+Tab from the third row left the list; Orca said {heard}")
 
         program.close(press)
-        note("closed, exit status 0, nothing left in the runtime directory")
+        note("closed, nothing left in the runtime directory")
     finally:
         program.end()
 
