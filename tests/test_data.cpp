@@ -47,6 +47,16 @@ QString codeUnits(std::initializer_list<char16_t> units)
     return text;
 }
 
+// The first column of every row `statement` gives, as integers.
+QList<qint64> integersOf(data::Statement &statement)
+{
+    QList<qint64> found;
+    while (statement.step()) {
+        found << statement.integer(0);
+    }
+    return found;
+}
+
 // What the program's connection raises running `sql` to its end on `path`; empty when it runs
 // through.
 QString programFailure(const QString &path, const QString &sql)
@@ -490,11 +500,7 @@ void DataTest::namedParameterBindsEveryPlace()
                                                    "(3, '丙', '丙'), (4, '甲'' or ''x'' = ''x', '')")));
     data::Statement statement(db, QStringLiteral("select id from t where a = :k or b = :k order by id"));
     statement.bind(":k", value);
-    QList<qint64> found;
-    while (statement.step()) {
-        found << statement.integer(0);
-    }
-    QCOMPARE(found, ids);
+    QCOMPARE(integersOf(statement), ids);
 }
 
 void DataTest::parameterKinds()
@@ -537,11 +543,7 @@ void DataTest::unpairedSurrogateBindsAsReplacement()
                                                    "(8, 'a\uFFFD'), (9, 'a?')")));
     data::Statement statement(db, QStringLiteral("select id from t where v = :v order by id"));
     statement.bind(":v", value);
-    QList<qint64> found;
-    while (statement.step()) {
-        found << statement.integer(0);
-    }
-    QCOMPARE(found, ids);
+    QCOMPARE(integersOf(statement), ids);
 }
 
 // A column read as text is what the engine itself makes of the value as text, whatever its kind.
