@@ -1,6 +1,7 @@
 #include "data/res.h"
 
 #include "data/error.h"
+#include "data/imagefile.h"
 #include "data/privatefile.h"
 
 #include <QResource>
@@ -14,9 +15,10 @@ FileId ExtractRes(const QString &name, const QString &type, const QString &fileN
     if (!resource.isValid()) {
         throw Error(QStringLiteral("找不到资源 %1/%2").arg(type, name));
     }
+    // Stored uncompressed, so these are the executable's own bytes, not a copy.
     const QByteArray bytes = resource.uncompressedData();
     PrivateFile file(fileName);
-    file.write(bytes.constData(), bytes.size());
+    writeImageBytes(file, bytes.constData(), bytes.size());
     return file.commit();
 }
 
