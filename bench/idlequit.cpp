@@ -4,6 +4,7 @@
 // took to get there, so the start-up can be split into loading, building and tearing down.
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
@@ -57,6 +58,18 @@ void quitWhenIdle()
                     std::fclose(out);
                 }
             }
+#ifdef Q_OS_LINUX
+            // Where the resident pages are, mapping by mapping: bench/rss-by-mapping.py.
+            const QByteArray smaps = qgetenv("VERDANTH_BENCH_SMAPS");
+            if (!smaps.isEmpty()) {
+                // A file of /proc has no size, so QFile::copy would copy nothing.
+                QFile in(QStringLiteral("/proc/self/smaps"));
+                QFile out(QString::fromLocal8Bit(smaps));
+                if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
+                    out.write(in.readAll());
+                }
+            }
+#endif
             QCoreApplication::quit();
         });
     });
