@@ -11,6 +11,7 @@ namespace verdanth::data {
 // A connection to one SQLite file, read-only: the working copy is thrown away at exit, so a
 // change written into it would be lost without a word. LIKE on it is likeMatches (like.h).
 // Every failure is raised as verdanth::Error, in the engine's own words where it gave some.
+// A connection and its statements belong to the thread that opened it.
 class Database
 {
 public:
