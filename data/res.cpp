@@ -1,7 +1,6 @@
 #include "data/res.h"
 
 #include "data/error.h"
-#include "data/imagefile.h"
 #include "data/privatefile.h"
 
 #include <QResource>
@@ -15,10 +14,11 @@ FileId ExtractRes(const QString &name, const QString &type, const QString &fileN
     if (!resource.isValid()) {
         throw Error(QStringLiteral("找不到资源 %1/%2").arg(type, name));
     }
-    // Stored uncompressed, so these are the executable's own bytes, not a copy.
+    // Stored uncompressed, so these are the executable's own bytes, not a copy: their pages are
+    // the executable's file, which the system can take back, not memory the program owns.
     const QByteArray bytes = resource.uncompressedData();
     PrivateFile file(fileName);
-    writeImageBytes(file, bytes.constData(), bytes.size());
+    file.write(bytes.constData(), bytes.size());
     return file.commit();
 }
 
