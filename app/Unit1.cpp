@@ -6,7 +6,6 @@
 #include "lookup/links.h"
 #include "lookup/lookup.h"
 #include "lookup/statusline.h"
-#include "lookup/texts.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
@@ -107,7 +106,7 @@ template <typename Action> void TForm1::guarded(Action &&action)
     try {
         action();
     } catch (const std::exception &failure) {
-        app::showFailure(this, lookup::failureMessage(failure));
+        app::showFailure(this, app::failureMessage(failure));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lookup/texts.h"
+#include "lookup/detail.h"
 
 #include <QColor>
 #include <QString>

@@ -7,7 +7,6 @@
 #include "lookup/datagrid.h"
 #include "lookup/detail.h"
 #include "lookup/statusline.h"
-#include "lookup/texts.h"
 #include "lookup/titlelist.h"
 
 #include <vector>
@@ -32,6 +31,33 @@ QString searchStatement()
 QString searchPattern(const QString &keyword)
 {
     return QLatin1Char('%') + keyword + QLatin1Char('%');
+}
+
+QString welcomeStatus()
+{
+    return QStringLiteral("欢迎使用Verdanth查询，数据仅供参考");
+}
+
+QString countStatus(int count)
+{
+    return QStringLiteral("共%1条信息").arg(count);
+}
+
+QString searchStatus(const QString &keyword, int count)
+{
+    // Concatenated, not arg(): a keyword may itself hold "%1".
+    return QStringLiteral("关于") + keyword + QStringLiteral("的信息,共搜索到") + QString::number(count) +
+           QStringLiteral("条");
+}
+
+QString categoryPrompt()
+{
+    return QStringLiteral("分类查看");
+}
+
+bool isCategory(const QString &text)
+{
+    return !text.isEmpty() && text != categoryPrompt();
 }
 
 namespace {

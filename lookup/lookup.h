@@ -27,6 +27,15 @@ QString searchStatement();     // 标题 tested first, then 内容
 // The keyword wrapped in LIKE's match-any wildcard; % and _ inside it keep their meaning.
 QString searchPattern(const QString &keyword);
 
+// The status line's design-time notice, and what the listing and the search write there.
+QString welcomeStatus();
+QString countStatus(int count);
+QString searchStatus(const QString &keyword, int count);
+
+// Whether the category box's text runs a search: not empty and not its prompt.
+bool isCategory(const QString &text);
+QString categoryPrompt();
+
 // The window's lookup: the run's working copy and the connection to it, and the three ways of
 // filling the list grid (the whole table, a keyword search, a category), each reported on the
 // status line. The grid's model holds each result's 编号 and 标题; the current row is the grid's.

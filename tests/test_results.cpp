@@ -169,6 +169,7 @@ private Q_SLOTS:
     void statementsSameAsEngine();
     void similarStatementsReadTheirOwnRows_data();
     void similarStatementsReadTheirOwnRows();
+    void statusTexts();
 
 private:
     Listing listed() const;
@@ -426,6 +427,19 @@ void ResultsTest::similarStatementsReadTheirOwnRows()
         const Table expected = engineTable(m_sample, statement);
         compare(programTable(db, statement, static_cast<int>(expected.names.size())), expected);
     }
+}
+
+void ResultsTest::statusTexts()
+{
+    QCOMPARE(lookup::countStatus(8030), QStringLiteral("共8030条信息"));
+    QCOMPARE(lookup::countStatus(0), QStringLiteral("共0条信息"));
+    QCOMPARE(lookup::searchStatus(QStringLiteral("阿胶"), 12), QStringLiteral("关于阿胶的信息,共搜索到12条"));
+    // A keyword is text, never a format: "%1" stays as typed.
+    QCOMPARE(lookup::searchStatus(QStringLiteral("%1%"), 0), QStringLiteral("关于%1%的信息,共搜索到0条"));
+    QCOMPARE(lookup::searchPattern(QStringLiteral("a_b%")), QStringLiteral("%a_b%%"));
+    QVERIFY(!lookup::searchStatement().contains(QLatin1Char('\'')));
+    QVERIFY(lookup::searchStatement().indexOf(QStringLiteral("标题")) <
+            lookup::searchStatement().indexOf(QStringLiteral("内容")));
 }
 
 QTEST_MAIN(ResultsTest)

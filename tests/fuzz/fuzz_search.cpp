@@ -6,7 +6,6 @@
 #include "lookup/datagrid.h"
 #include "lookup/lookup.h"
 #include "lookup/statusline.h"
-#include "lookup/texts.h"
 #include "lookup/titlelist.h"
 #include "tests/fuzz/fuzzinput.h"
 #include "tests/support/testsupport.h"

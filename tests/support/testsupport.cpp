@@ -1,7 +1,7 @@
 #include "tests/support/testsupport.h"
 
 #include "data/collection.h"
-#include "lookup/texts.h"
+#include "lookup/detail.h"
 #include "lookup/titlelist.h"
 
 #include <QAbstractButton>
