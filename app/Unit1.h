@@ -5,6 +5,7 @@
 #include <memory>
 
 class QLabel;
+class QModelIndex;
 
 namespace Ui {
 class TForm1;
@@ -41,7 +42,7 @@ public:
     void ComboBox_ClassChange();
     void searchkeywordClick();
     void searchkeywordDblClick();
-    void DBGrid1CellClick();
+    void DBGrid1CellClick(const QModelIndex &index);
     void Button_CopyClick();
     void Image1Click();
     void Label8Click();
@@ -64,7 +65,8 @@ private:
     // The default failure handler: what an action raises is shown in the failure box and the
     // window goes on. No exception leaves a handler into Qt.
     template <typename Action> void guarded(Action &&action);
-    template <typename Sender, typename Signal> void bind(Sender *sender, Signal signal, void (TForm1::*handler)());
+    template <typename Sender, typename Signal, typename... Args>
+    void bind(Sender *sender, Signal signal, void (TForm1::*handler)(Args...));
     QString versionText() const;
 
     std::unique_ptr<Ui::TForm1> ui;

@@ -4,9 +4,6 @@
 #include "data/error.h"
 #include "data/sqlite.h"
 #include "data/workingcopy.h"
-#include "lookup/datagrid.h"
-#include "lookup/detail.h"
-#include "lookup/statusline.h"
 #include "lookup/titlelist.h"
 
 #include <vector>
@@ -75,17 +72,13 @@ QString contentStatement()
 
 } // namespace
 
-Lookup::Lookup(DataGrid &grid, StatusLine &statusLine, Inform inform, QObject *parent)
-    : QObject(parent), m_grid(grid), m_statusLine(statusLine), m_inform(std::move(inform)),
-      m_titles(new TitleList(this))
+Lookup::Lookup(QObject *parent) : QObject(parent), m_titles(new TitleList(this))
 {
     // The working copy is written from the embedded collection's resource, which nothing would
     // pull in from its static library without this.
     data::registerCollection();
     setObjectName(QStringLiteral("ADOConnection1"));
     m_titles->setObjectName(QStringLiteral("ADOQuery1"));
-    m_grid.setModel(m_titles);
-    m_statusLine.setText(welcomeStatus());
 }
 
 Lookup::~Lookup() = default;
@@ -102,7 +95,7 @@ const data::Database &Lookup::database()
     return *m_database;
 }
 
-void Lookup::start()
+int Lookup::start()
 {
     m_workingCopy = std::make_unique<data::WorkingCopy>();
     // The whole table is opened and counted; its rows are never shown, since the list action
@@ -112,8 +105,7 @@ void Lookup::start()
     while (whole.step()) {
         ++rows;
     }
-    m_statusLine.report(countStatus(rows));
-    list();
+    return rows;
 }
 
 int Lookup::open(const QString &sql, const QString &keyword)
@@ -138,42 +130,37 @@ int Lookup::open(const QString &sql, const QString &keyword)
     return m_titles->rowCount();
 }
 
-void Lookup::list()
+int Lookup::list()
 {
     m_activeKeyword.clear();
-    m_statusLine.report(countStatus(open(listStatement())));
+    return open(listStatement());
 }
 
-void Lookup::search(const QString &keyword)
+int Lookup::search(const QString &keyword)
 {
-    if (keyword.isEmpty()) {
-        m_inform(QStringLiteral("请输入搜索关键词！"));
-        return;
-    }
     // Cleared first: if the open fails, the rows are no longer the last search's.
     m_activeKeyword.clear();
     const int found = open(searchStatement(), keyword);
-    m_statusLine.report(searchStatus(keyword, found));
-    if (found == 0) {
-        m_inform(QStringLiteral("对不起没有找到相关信息！请重新输入关键词"));
-        open(wholeTableStatement());
-    } else {
+    if (found > 0) {
         m_activeKeyword = keyword;
     }
+    return found;
 }
 
-void Lookup::showCurrent(QPlainTextEdit &box)
+void Lookup::listWholeTable()
 {
-    const QModelIndex current = m_grid.currentIndex();
-    QString content;
-    if (current.isValid()) {
-        data::Statement statement(database(), contentStatement());
-        statement.bind(":id", m_titles->idAt(current.row()));
-        if (statement.step()) {
-            content = statement.text(0);
-        }
+    m_activeKeyword.clear();
+    open(wholeTableStatement());
+}
+
+QString Lookup::content(int row)
+{
+    if (row < 0 || row >= m_titles->rowCount()) {
+        return {};
     }
-    showDetail(box, content, m_activeKeyword);
+    data::Statement statement(database(), contentStatement());
+    statement.bind(":id", m_titles->idAt(row));
+    return statement.step() ? statement.text(0) : QString();
 }
 
 void Lookup::close()

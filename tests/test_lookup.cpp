@@ -243,15 +243,25 @@ void LookupTest::search()
         m_keyword->setText(keyword);
     }
     QCOMPARE(m_keyword->text(), keyword);
+    QString statusBehindBox;
+    QSet<int> listedBehindBox;
+    m_boxes->whileShown = [&] {
+        statusBehindBox = m_form->statusLine();
+        listedBehindBox = listedIds();
+    };
     clickSearch();
 
     const QSet<int> expected = expectedIds(m_rows, keyword);
-    QCOMPARE(m_form->statusLine(), QStringLiteral("关于") + keyword + QStringLiteral("的信息,共搜索到") +
-                                       QString::number(expected.size()) + QStringLiteral("条"));
+    const QString status = QStringLiteral("关于") + keyword + QStringLiteral("的信息,共搜索到") +
+                           QString::number(expected.size()) + QStringLiteral("条");
+    QCOMPARE(m_form->statusLine(), status);
     if (expected.isEmpty()) {
         QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("对不起没有找到相关信息！请重新输入关键词")});
         QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("Verdanth查询 V1.0"));
         QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::NoIcon);
+        // The count is on the status line before the box, and the whole table comes back after it.
+        QCOMPARE(statusBehindBox, status);
+        QVERIFY(listedBehindBox.isEmpty());
         QCOMPARE(listedIds(), m_allIds);
         QCOMPARE(test::listedTitles(m_form->titleList()), engineTitles(lookup::wholeTableStatement()));
     } else {

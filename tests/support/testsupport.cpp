@@ -133,6 +133,9 @@ void BoxCloser::poll()
         return;
     }
     boxes.push_back({box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
+    if (whileShown) {
+        whileShown();
+    }
     if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
         ok->click();
     } else {
