@@ -10,6 +10,7 @@
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFile>
 #include <QScreen>
 #include <QStatusBar>
@@ -285,34 +286,10 @@ void TForm1::Button_CopyClick()
     }
 }
 
-void TForm1::Image1Click()
+void TForm1::openSite(Site site)
 {
-    lookup::openSite(lookup::homeSite(), versionText());
-}
-
-void TForm1::Label8Click()
-{
-    lookup::openSite(lookup::homeSite(), versionText());
-}
-
-void TForm1::Label3Click()
-{
-    lookup::openSite(lookup::homeSite(), versionText());
-}
-
-void TForm1::Button_WebClick()
-{
-    lookup::openSite(lookup::homeSite(), versionText());
-}
-
-void TForm1::Label5Click()
-{
-    lookup::openSite(lookup::supportSite(), versionText());
-}
-
-void TForm1::Button_UpdataClick()
-{
-    lookup::openSite(lookup::supportSite(), versionText());
+    QDesktopServices::openUrl(
+        lookup::linkAddress(site == Site::Home ? lookup::homeSite() : lookup::supportSite(), versionText()));
 }
 
 void TForm1::installWheelHook()

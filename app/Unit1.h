@@ -44,12 +44,13 @@ public:
     void searchkeywordDblClick();
     void DBGrid1CellClick(const QModelIndex &index);
     void Button_CopyClick();
-    void Image1Click();
-    void Label8Click();
-    void Label3Click();
-    void Label5Click();
-    void Button_WebClick();
-    void Button_UpdataClick();
+    // The six links: four to the home site, two to the support site.
+    void Image1Click() { openSite(Site::Home); }
+    void Label8Click() { openSite(Site::Home); }
+    void Label3Click() { openSite(Site::Home); }
+    void Label5Click() { openSite(Site::Support); }
+    void Button_WebClick() { openSite(Site::Home); }
+    void Button_UpdataClick() { openSite(Site::Support); }
 
 protected:
     bool event(QEvent *event) override;
@@ -61,6 +62,14 @@ private:
     void categoryTextChanged();
     void installWheelHook();
     void inform(const QString &text);
+    enum class Site
+    {
+        Home,
+        Support
+    };
+    // Hands the site's link address, with the version text as it reads now, to the desktop to
+    // open; the outcome is not reported.
+    void openSite(Site site);
     void placeOnScreen();
     // The default failure handler: what an action raises is shown in the failure box and the
     // window goes on. No exception leaves a handler into Qt.

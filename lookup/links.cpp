@@ -1,7 +1,5 @@
 #include "lookup/links.h"
 
-#include <QDesktopServices>
-
 namespace verdanth::lookup {
 
 QUrl linkAddress(const QString &baseAddress, const QString &version)
@@ -36,11 +34,6 @@ QString hostOf(const QString &baseAddress)
 QString contactStatus()
 {
     return QStringLiteral("客服 ") + hostOf(supportSite());
-}
-
-void openSite(const QString &baseAddress, const QString &version)
-{
-    QDesktopServices::openUrl(linkAddress(baseAddress, version));
 }
 
 } // namespace verdanth::lookup

@@ -14,7 +14,4 @@ QString hostOf(const QString &baseAddress);
 // The status bar's second panel: the support site's host, fixed for the run.
 QString contactStatus();
 
-// Hands the link address of a site to the desktop to open; the outcome is not reported.
-void openSite(const QString &baseAddress, const QString &version);
-
 } // namespace verdanth::lookup
