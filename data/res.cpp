@@ -5,10 +5,22 @@
 
 #include <QResource>
 
+static void initCollectionResource()
+{
+    Q_INIT_RESOURCE(collection);
+}
+
 namespace verdanth::data {
+
+void registerCollection()
+{
+    static const bool registered = (initCollectionResource(), true);
+    Q_UNUSED(registered)
+}
 
 FileId ExtractRes(const QString &name, const QString &type, const QString &fileName)
 {
+    registerCollection();
     // Resource types are stored in upper case, so "mdb" finds the type MDB.
     const QResource resource(QStringLiteral(":/") + type.toUpper() + QLatin1Char('/') + name);
     if (!resource.isValid()) {

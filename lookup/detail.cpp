@@ -53,7 +53,7 @@ void showDetail(QPlainTextEdit &box, const QString &content, const QString &keyw
     QList<QTextEdit::ExtraSelection> marks;
     QTextCharFormat format;
     format.setBackground(highlightColour());
-    for (const Range &range : detailHighlights(content, layout, keyword)) {
+    for (const Range &range : displayRanges(layout, highlightRanges(content, keyword))) {
         QTextCursor cursor(box.document());
         cursor.setPosition(range.start);
         cursor.setPosition(range.start + range.length, QTextCursor::KeepAnchor);

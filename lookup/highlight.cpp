@@ -167,11 +167,6 @@ QVector<Range> displayRanges(const DetailLayout &layout, const QVector<Range> &r
     return result;
 }
 
-QVector<Range> detailHighlights(const QString &stored, const DetailLayout &layout, const QString &keyword)
-{
-    return displayRanges(layout, highlightRanges(stored, keyword));
-}
-
 QColor highlightColour()
 {
     return QColor(0xF5, 0xDF, 0x9A);

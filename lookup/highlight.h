@@ -42,10 +42,6 @@ QVector<Range> highlightRanges(const QString &stored, const QString &keyword);
 // the CR of a stored CR LF) are dropped.
 QVector<Range> displayRanges(const DetailLayout &layout, const QVector<Range> &ranges);
 
-// highlightRanges then displayRanges: what the detail box marks for `keyword`, `layout` being
-// `stored` laid out by layOutDetail.
-QVector<Range> detailHighlights(const QString &stored, const DetailLayout &layout, const QString &keyword);
-
 // A soft amber, apart from the green selection so a selected hit still shows as selected.
 QColor highlightColour();
 

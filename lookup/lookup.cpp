@@ -1,6 +1,5 @@
 #include "lookup/lookup.h"
 
-#include "data/collection.h"
 #include "data/error.h"
 #include "data/sqlite.h"
 #include "data/workingcopy.h"
@@ -74,9 +73,6 @@ QString contentStatement()
 
 Lookup::Lookup(QObject *parent) : QObject(parent), m_titles(new TitleList(this))
 {
-    // The working copy is written from the embedded collection's resource, which nothing would
-    // pull in from its static library without this.
-    data::registerCollection();
     setObjectName(QStringLiteral("ADOConnection1"));
     m_titles->setObjectName(QStringLiteral("ADOQuery1"));
 }

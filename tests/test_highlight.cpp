@@ -271,7 +271,8 @@ void HighlightTest::display()
     QFETCH(QString, stored);
     QFETCH(QString, expected);
 
-    const QVector<lookup::Range> ranges = lookup::detailHighlights(stored, lookup::layOutDetail(stored), keyword);
+    const QVector<lookup::Range> ranges =
+        lookup::displayRanges(lookup::layOutDetail(stored), lookup::highlightRanges(stored, keyword));
     QCOMPARE(marked(test::laidOut(stored), ranges), expected);
     for (int i = 1; i < ranges.size(); ++i) {
         QVERIFY(ranges[i].start >= ranges[i - 1].start + ranges[i - 1].length);

@@ -1,6 +1,5 @@
 // ExtractRes writes the embedded collection from the resource's own bytes. The copy must hold
 // exactly the file the build embedded, whatever was at the path before, and be its owner's alone.
-#include "data/collection.h"
 #include "data/error.h"
 #include "data/res.h"
 #include "tests/support/testsupport.h"

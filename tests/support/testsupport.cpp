@@ -1,6 +1,6 @@
 #include "tests/support/testsupport.h"
 
-#include "data/collection.h"
+#include "data/res.h"
 #include "lookup/detail.h"
 #include "lookup/titlelist.h"
 
