@@ -54,11 +54,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     m_statusLine->setObjectName(QStringLiteral("StatusPanel0"));
     m_statusLine->setFixedWidth(300);
     m_statusLine->setText(lookup::welcomeStatus());
-    m_contactLine = new QLabel(lookup::contactStatus(), ui->StatusBar1);
-    m_contactLine->setObjectName(QStringLiteral("StatusPanel1"));
-    m_contactLine->setFixedWidth(150);
+    auto *contactLine = new QLabel(lookup::contactStatus(), ui->StatusBar1);
+    contactLine->setObjectName(QStringLiteral("StatusPanel1"));
+    contactLine->setFixedWidth(150);
     ui->StatusBar1->addWidget(m_statusLine);
-    ui->StatusBar1->addWidget(m_contactLine);
+    ui->StatusBar1->addWidget(contactLine);
 
     const QString home = lookup::hostOf(lookup::homeSite());
     ui->Label3->setText(ui->Label3->text() + QStringLiteral("官网 ") + home);

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class QLabel;
 class QModelIndex;
 
 namespace Ui {
@@ -80,7 +79,6 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     verdanth::lookup::StatusLine *m_statusLine = nullptr;
-    QLabel *m_contactLine = nullptr;
     verdanth::lookup::Lookup *m_lookup = nullptr;
     bool m_wheelHooked = false;
     bool m_closed = false;

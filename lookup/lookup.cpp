@@ -82,11 +82,7 @@ Lookup::~Lookup() = default;
 const data::Database &Lookup::database()
 {
     if (!m_database) {
-        if (!m_workingCopy) {
-            throw Error(QStringLiteral("数据库连接尚未设置"));
-        }
-        // The directory is resolved again: it is the one the copy was just written to.
-        m_database = std::make_unique<data::Database>(data::workingCopyPath());
+        throw Error(QStringLiteral("数据库连接尚未设置"));
     }
     return *m_database;
 }
@@ -94,6 +90,8 @@ const data::Database &Lookup::database()
 int Lookup::start()
 {
     m_workingCopy = std::make_unique<data::WorkingCopy>();
+    // The directory is resolved again: it is the one the copy was just written to.
+    m_database = std::make_unique<data::Database>(data::workingCopyPath());
     // The whole table is opened and counted; its rows are never shown, since the list action
     // replaces them at once, so none of their text is kept.
     data::Statement whole(database(), wholeTableStatement());
