@@ -6,10 +6,11 @@
 #include "lookup/links.h"
 #include "lookup/lookup.h"
 #include "lookup/statusline.h"
-#include "lookup/texts.h"
+#include "lookup/titlelist.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFile>
 #include <QScreen>
 #include <QStatusBar>
@@ -52,11 +53,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     m_statusLine = new lookup::StatusLine(ui->StatusBar1);
     m_statusLine->setObjectName(QStringLiteral("StatusPanel0"));
     m_statusLine->setFixedWidth(300);
-    m_contactLine = new QLabel(lookup::contactStatus(), ui->StatusBar1);
-    m_contactLine->setObjectName(QStringLiteral("StatusPanel1"));
-    m_contactLine->setFixedWidth(150);
+    m_statusLine->setText(lookup::welcomeStatus());
+    auto *contactLine = new QLabel(lookup::contactStatus(), ui->StatusBar1);
+    contactLine->setObjectName(QStringLiteral("StatusPanel1"));
+    contactLine->setFixedWidth(150);
     ui->StatusBar1->addWidget(m_statusLine);
-    ui->StatusBar1->addWidget(m_contactLine);
+    ui->StatusBar1->addWidget(contactLine);
 
     const QString home = lookup::hostOf(lookup::homeSite());
     ui->Label3->setText(ui->Label3->text() + QStringLiteral("官网 ") + home);
@@ -70,8 +72,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->ComboBox_Class->setCurrentIndex(-1);
     ui->ComboBox_Class->setEditText(lookup::categoryPrompt());
 
-    m_lookup = new lookup::Lookup(
-        *ui->DBGrid1, *m_statusLine, [this](const QString &text) { inform(text); }, this);
+    m_lookup = new lookup::Lookup(this);
+    ui->DBGrid1->setModel(m_lookup->titles());
 
     bind(ui->Button_Close, &QPushButton::clicked, &TForm1::Button_CloseClick);
     bind(ui->Button_Refresh, &QPushButton::clicked, &TForm1::Button_RefreshClick);
@@ -107,13 +109,14 @@ template <typename Action> void TForm1::guarded(Action &&action)
     try {
         action();
     } catch (const std::exception &failure) {
-        app::showFailure(this, lookup::failureMessage(failure));
+        app::showFailure(this, app::failureMessage(failure));
     }
 }
 
-template <typename Sender, typename Signal> void TForm1::bind(Sender *sender, Signal signal, void (TForm1::*handler)())
+template <typename Sender, typename Signal, typename... Args>
+void TForm1::bind(Sender *sender, Signal signal, void (TForm1::*handler)(Args...))
 {
-    connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this, [this, handler](Args... args) { guarded([&] { (this->*handler)(args...); }); });
 }
 
 QString TForm1::statusLine() const
@@ -123,7 +126,7 @@ QString TForm1::statusLine() const
 
 const verdanth::lookup::TitleList &TForm1::titleList() const
 {
-    return m_lookup->titles();
+    return *m_lookup->titles();
 }
 
 QString TForm1::versionText() const
@@ -140,7 +143,8 @@ void TForm1::FormCreate()
 {
     try {
         setWindowTitle(Form1->windowTitle() + QLatin1Char(' ') + versionText());
-        m_lookup->start();
+        m_statusLine->report(lookup::countStatus(m_lookup->start()));
+        Button_RefreshClick();
         installWheelHook();
     } catch (...) {
         inform(QStringLiteral("程序发生未知错误,请联系客服！"));
@@ -208,12 +212,24 @@ void TForm1::Button_CloseClick()
 
 void TForm1::Button_RefreshClick()
 {
-    m_lookup->list();
+    m_statusLine->report(lookup::countStatus(m_lookup->list()));
 }
 
 void TForm1::Button_SearchClick()
 {
-    m_lookup->search(ui->searchkeyword->text());
+    const QString keyword = ui->searchkeyword->text();
+    if (keyword.isEmpty()) {
+        inform(QStringLiteral("请输入搜索关键词！"));
+        return;
+    }
+    const int found = m_lookup->search(keyword);
+    m_statusLine->report(lookup::searchStatus(keyword, found));
+    if (found == 0) {
+        // The count stays on the status line, and the whole table comes back only once the box
+        // is dismissed.
+        inform(QStringLiteral("对不起没有找到相关信息！请重新输入关键词"));
+        m_lookup->listWholeTable();
+    }
 }
 
 void TForm1::categoryTextChanged()
@@ -256,9 +272,9 @@ void TForm1::searchkeywordDblClick()
     ui->searchkeyword->clear();
 }
 
-void TForm1::DBGrid1CellClick()
+void TForm1::DBGrid1CellClick(const QModelIndex &index)
 {
-    m_lookup->showCurrent(*ui->Memo_Info);
+    lookup::showDetail(*ui->Memo_Info, m_lookup->content(index.row()), m_lookup->activeKeyword());
 }
 
 void TForm1::Button_CopyClick()
@@ -270,34 +286,10 @@ void TForm1::Button_CopyClick()
     }
 }
 
-void TForm1::Image1Click()
+void TForm1::openSite(Site site)
 {
-    lookup::openSite(lookup::homeSite(), versionText());
-}
-
-void TForm1::Label8Click()
-{
-    lookup::openSite(lookup::homeSite(), versionText());
-}
-
-void TForm1::Label3Click()
-{
-    lookup::openSite(lookup::homeSite(), versionText());
-}
-
-void TForm1::Button_WebClick()
-{
-    lookup::openSite(lookup::homeSite(), versionText());
-}
-
-void TForm1::Label5Click()
-{
-    lookup::openSite(lookup::supportSite(), versionText());
-}
-
-void TForm1::Button_UpdataClick()
-{
-    lookup::openSite(lookup::supportSite(), versionText());
+    QDesktopServices::openUrl(
+        lookup::linkAddress(site == Site::Home ? lookup::homeSite() : lookup::supportSite(), versionText()));
 }
 
 void TForm1::installWheelHook()

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class QLabel;
+class QModelIndex;
 
 namespace Ui {
 class TForm1;
@@ -41,14 +41,15 @@ public:
     void ComboBox_ClassChange();
     void searchkeywordClick();
     void searchkeywordDblClick();
-    void DBGrid1CellClick();
+    void DBGrid1CellClick(const QModelIndex &index);
     void Button_CopyClick();
-    void Image1Click();
-    void Label8Click();
-    void Label3Click();
-    void Label5Click();
-    void Button_WebClick();
-    void Button_UpdataClick();
+    // The six links: four to the home site, two to the support site.
+    void Image1Click() { openSite(Site::Home); }
+    void Label8Click() { openSite(Site::Home); }
+    void Label3Click() { openSite(Site::Home); }
+    void Label5Click() { openSite(Site::Support); }
+    void Button_WebClick() { openSite(Site::Home); }
+    void Button_UpdataClick() { openSite(Site::Support); }
 
 protected:
     bool event(QEvent *event) override;
@@ -60,16 +61,24 @@ private:
     void categoryTextChanged();
     void installWheelHook();
     void inform(const QString &text);
+    enum class Site
+    {
+        Home,
+        Support
+    };
+    // Hands the site's link address, with the version text as it reads now, to the desktop to
+    // open; the outcome is not reported.
+    void openSite(Site site);
     void placeOnScreen();
     // The default failure handler: what an action raises is shown in the failure box and the
     // window goes on. No exception leaves a handler into Qt.
     template <typename Action> void guarded(Action &&action);
-    template <typename Sender, typename Signal> void bind(Sender *sender, Signal signal, void (TForm1::*handler)());
+    template <typename Sender, typename Signal, typename... Args>
+    void bind(Sender *sender, Signal signal, void (TForm1::*handler)(Args...));
     QString versionText() const;
 
     std::unique_ptr<Ui::TForm1> ui;
     verdanth::lookup::StatusLine *m_statusLine = nullptr;
-    QLabel *m_contactLine = nullptr;
     verdanth::lookup::Lookup *m_lookup = nullptr;
     bool m_wheelHooked = false;
     bool m_closed = false;

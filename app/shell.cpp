@@ -1,6 +1,6 @@
 #include "app/shell.h"
 
-#include "lookup/texts.h"
+#include "data/error.h"
 
 #include <QApplication>
 #include <QFile>
@@ -75,6 +75,22 @@ void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 
 } // namespace
 
+QString failureMessage(const std::exception &failure)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&failure)) {
+        return own->message();
+    }
+    return QString::fromLocal8Bit(failure.what());
+}
+
+QString failureText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) {
+        return message + QLatin1Char('.');
+    }
+    return message;
+}
+
 void showMessage(QWidget *parent, const QString &text)
 {
     showBox(parent, QMessageBox::NoIcon, text);
@@ -82,7 +98,7 @@ void showMessage(QWidget *parent, const QString &text)
 
 void showFailure(QWidget *parent, const QString &message)
 {
-    showBox(parent, QMessageBox::Critical, lookup::failureText(message));
+    showBox(parent, QMessageBox::Critical, failureText(message));
 }
 
 QPoint framePosition(const QRect &available, const QSize &frame)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 class QWidget;
 
 namespace verdanth::app {
@@ -30,6 +32,12 @@ QStringList songNames();
 // Enter and Esc also press. Returns when it is closed.
 void showMessage(QWidget *parent, const QString &text);
 
+// What a failure has to say: the program's own failures (verdanth::Error) carry their message,
+// anything else its description.
+QString failureMessage(const std::exception &failure);
+// A failure's message as the failure box shows it: "." appended when the last character's
+// code is above that of ".".
+QString failureText(const QString &message);
 // The failure box of every action but the start-up: the failure's own message, an error icon.
 void showFailure(QWidget *parent, const QString &message);
 

@@ -1,7 +1,9 @@
 // Linked into the two programs that bench_startup times. When the application object is made,
 // it arranges for the event loop to end the first time it is about to wait with a window on
 // screen: the moment a user would see the program ready. It then writes how long the process
-// took to get there, so the start-up can be split into loading, building and tearing down.
+// took to get there, so the start-up can be split into loading, building and tearing down, and
+// on Linux how much memory it then owns: its private dirty pages (smaps_rollup's Private_Dirty),
+// which, unlike resident clean pages of files, the system cannot take back without writing them.
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFile>
@@ -22,6 +24,22 @@ long long monotonicNs()
 }
 
 long long applicationMadeNs = 0;
+
+// KiB; 0 where the system does not say.
+long long privateDirtyKiB()
+{
+#ifdef Q_OS_LINUX
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (rollup.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            if (line.startsWith("Private_Dirty:")) {
+                return line.mid(14).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+    }
+#endif
+    return 0;
+}
 
 bool windowOnScreen()
 {
@@ -52,7 +70,13 @@ void quitWhenIdle()
             const QByteArray file = qgetenv("VERDANTH_BENCH_TIMES");
             FILE *out = file.isEmpty() ? stdout : std::fopen(file.constData(), "w");
             if (out) {
-                std::fprintf(out, "application %lld idle %lld\n", applicationMadeNs, monotonicNs());
+                const long long idle = monotonicNs();
+#ifdef Q_OS_LINUX
+                std::fprintf(out, "application %lld idle %lld dirty %lld\n", applicationMadeNs, idle,
+                             privateDirtyKiB());
+#else
+                std::fprintf(out, "application %lld idle %lld\n", applicationMadeNs, idle);
+#endif
                 std::fflush(out);
                 if (out != stdout) {
                     std::fclose(out);

@@ -113,28 +113,39 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// The pieces of the lookup page without the window around them, so a fruitless search's
-// message costs nothing here: it waits for the user. Its working copy is its own, written where
-// `runtime` points.
+// The pieces of the lookup page without the window around them, and its list and search actions
+// as the window has them but for a fruitless search's message, which waits for the user. Its
+// working copy is its own, written where `runtime` points.
 struct Page
 {
     explicit Page(const QString &runtime)
     {
         host.setFixedSize(543, 610);
         grid.setGeometry(7, 72, 520, 193);
+        grid.setModel(lookup.titles());
         status.setGeometry(0, 587, 300, 23);
         host.show();
         setRuntimeDirectory(runtime);
         lookup.start();
+        list();
         QApplication::processEvents();
     }
     ~Page() { lookup.close(); }
 
+    void list() { status.report(lookup::countStatus(lookup.list())); }
+    void search(const QString &keyword)
+    {
+        const int found = lookup.search(keyword);
+        status.report(lookup::searchStatus(keyword, found));
+        if (found == 0) {
+            lookup.listWholeTable();
+        }
+    }
+
+    lookup::Lookup lookup;
     QWidget host;
     lookup::DataGrid grid{&host};
     lookup::StatusLine status{&host};
-    int messages = 0;
-    lookup::Lookup lookup{grid, status, [this](const QString &) { ++messages; }};
 };
 
 struct Bench
@@ -160,9 +171,9 @@ int rawSearch(const Keyword &keyword)
 
 // The whole table listed, untimed, so that every timed action starts where a user going from
 // one keyword to another starts: with other rows in hand.
-void listEverything(lookup::Lookup &lookup)
+void listEverything(Page &page)
 {
-    lookup.list();
+    page.list();
     QApplication::processEvents();
 }
 
@@ -192,9 +203,9 @@ void searchKeyword(benchmark::State &state, const Keyword &keyword)
         rows = rawSearch(keyword);
         raw += msSince(start);
 
-        listEverything(bench->page->lookup);
+        listEverything(*bench->page);
         start = std::chrono::steady_clock::now();
-        bench->page->lookup.search(keyword.text);
+        bench->page->search(keyword.text);
         const double thisSearch = msSince(start);
         search += thisSearch;
 
@@ -209,7 +220,7 @@ void searchKeyword(benchmark::State &state, const Keyword &keyword)
         state.SetIterationTime(thisSearch / 1000.0);
     }
     // A search that finds other rows than SQLite's own LIKE is no faster search.
-    if (rows > 0 && (bench->page->lookup.titles().rowCount() != rows ||
+    if (rows > 0 && (bench->page->lookup.titles()->rowCount() != rows ||
                      (category && bench->form->titleList().rowCount() != rows))) {
         state.SkipWithError("the search and raw SQLite found different numbers of rows");
     }
@@ -244,7 +255,7 @@ void stepFirstOpen(benchmark::State &state)
 void stepList(benchmark::State &state)
 {
     for (auto _ : state) {
-        bench->page->lookup.list();
+        bench->page->list();
     }
 }
 

@@ -3,8 +3,9 @@
 // Times the whole process of the program (bench_startup_app: the program's own main() until its
 // event loop is first idle with the window on screen, then its normal close) against a floor
 // program (bench_startup_floor: a bare window with one Chinese label, same fonts, same platform
-// plugin). The two run in turn, A B A B ..., and the medians, their ratio and the peak resident
-// sizes are printed. Each run gets a private, empty runtime directory, as a fresh login has.
+// plugin). The two run in turn, A B A B ..., and the medians, their ratio, the peak resident sizes
+// and the private dirty memory with the window up are printed. Each run gets a private, empty
+// runtime directory, as a fresh login has.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +39,7 @@ struct Sample
     double buildMs = 0;    // until idle with the window on screen
     double teardownMs = 0; // until the process has ended
     double peakMiB = 0;
+    double dirtyMiB = 0; // private dirty pages with the window up and the loop idle
 };
 
 [[noreturn]] void fail(const std::string &what)
@@ -100,10 +102,11 @@ Sample runOnce(const std::string &program, const std::vector<std::string> &extra
     rmdir(runtime);
     long long application = 0;
     long long idle = 0;
+    long long dirtyKiB = 0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         fail(program + " did not end normally (status " + std::to_string(status) + ")");
     }
-    if (got <= 0 || std::sscanf(buffer, "application %lld idle %lld", &application, &idle) != 2) {
+    if (got <= 0 || std::sscanf(buffer, "application %lld idle %lld dirty %lld", &application, &idle, &dirtyKiB) != 3) {
         fail(program + " never reached an idle event loop with its window on screen");
     }
     Sample sample;
@@ -112,6 +115,7 @@ Sample runOnce(const std::string &program, const std::vector<std::string> &extra
     sample.buildMs = static_cast<double>(idle - application) / 1e6;
     sample.teardownMs = static_cast<double>(ended - idle) / 1e6;
     sample.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    sample.dirtyMiB = static_cast<double>(dirtyKiB) / 1024.0;
     return sample;
 }
 
@@ -170,6 +174,10 @@ int main(int argc, char **argv)
     }
     const double collectionMiB = static_cast<double>(collection.st_size) / (1024.0 * 1024.0);
 
+    // A program just linked stays in the page cache as dirty pages until they are written back,
+    // and the kernel counts those it maps as the process's private dirty memory: written back
+    // first, they are the clean file pages they are.
+    sync();
     // One untimed pair first: the programs and libraries into the page cache.
     runOnce(floorProgram, environment);
     runOnce(appProgram, environment);
@@ -184,19 +192,23 @@ int main(int argc, char **argv)
     const double appMs = median(app, &Sample::totalMs);
     const double floorPeak = median(floor, &Sample::peakMiB);
     const double appPeak = median(app, &Sample::peakMiB);
+    const double floorDirty = median(floor, &Sample::dirtyMiB);
+    const double appDirty = median(app, &Sample::dirtyMiB);
     if (tsv) {
-        std::printf("%s\t%.1f\t%.1f\t%.2f\t%.1f\t%.1f\t%.2f\n", platform.c_str(), floorMs, appMs, appMs / floorMs,
-                    floorPeak, appPeak, collectionMiB);
+        std::printf("%s\t%.1f\t%.1f\t%.2f\t%.1f\t%.1f\t%.2f\t%.2f\t%.2f\n", platform.c_str(), floorMs, appMs,
+                    appMs / floorMs, floorPeak, appPeak, floorDirty, appDirty, collectionMiB);
         return 0;
     }
     std::printf("start-up on %s, %d runs of each, interleaved; medians\n", platform.c_str(), runs);
-    std::printf("%-10s %9s %9s %9s %9s %12s\n", "", "total ms", "load", "to idle", "teardown", "peak RSS MiB");
+    std::printf("%-10s %9s %9s %9s %9s %12s %18s\n", "", "total ms", "load", "to idle", "teardown", "peak RSS MiB",
+                "private dirty MiB");
     for (const auto &[name, samples] : {std::pair{"floor", &floor}, std::pair{"program", &app}}) {
-        std::printf("%-10s %9.1f %9.1f %9.1f %9.1f %12.1f\n", name, median(*samples, &Sample::totalMs),
+        std::printf("%-10s %9.1f %9.1f %9.1f %9.1f %12.1f %18.2f\n", name, median(*samples, &Sample::totalMs),
                     median(*samples, &Sample::loadMs), median(*samples, &Sample::buildMs),
-                    median(*samples, &Sample::teardownMs), median(*samples, &Sample::peakMiB));
+                    median(*samples, &Sample::teardownMs), median(*samples, &Sample::peakMiB),
+                    median(*samples, &Sample::dirtyMiB));
     }
-    std::printf("ratio %.2f×; peak RSS floor + %.1f MiB = floor + %.2f× the collection file (%.2f MiB)\n",
-                appMs / floorMs, appPeak - floorPeak, (appPeak - floorPeak) / collectionMiB, collectionMiB);
+    std::printf("ratio %.2f×; private dirty floor + %.2f MiB = floor + %.2f× the collection file (%.2f MiB)\n",
+                appMs / floorMs, appDirty - floorDirty, (appDirty - floorDirty) / collectionMiB, collectionMiB);
     return 0;
 }

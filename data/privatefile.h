@@ -3,8 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
-// Calls the operating system itself, with one branch for POSIX and one for Windows: what Qt's
-// file classes cannot promise about the working copy. imagefile.cpp is the only other such place.
+// The only place in data/ that calls the operating system itself, with one branch
+// for POSIX and one for Windows: what Qt's file classes cannot promise about the working copy.
 namespace verdanth::data {
 
 // Which file a name stood for: another file that later takes the name has another identity.

@@ -1,24 +1,36 @@
 #include "data/res.h"
 
 #include "data/error.h"
-#include "data/imagefile.h"
 #include "data/privatefile.h"
 
 #include <QResource>
 
+static void initCollectionResource()
+{
+    Q_INIT_RESOURCE(collection);
+}
+
 namespace verdanth::data {
+
+void registerCollection()
+{
+    static const bool registered = (initCollectionResource(), true);
+    Q_UNUSED(registered)
+}
 
 FileId ExtractRes(const QString &name, const QString &type, const QString &fileName)
 {
+    registerCollection();
     // Resource types are stored in upper case, so "mdb" finds the type MDB.
     const QResource resource(QStringLiteral(":/") + type.toUpper() + QLatin1Char('/') + name);
     if (!resource.isValid()) {
         throw Error(QStringLiteral("找不到资源 %1/%2").arg(type, name));
     }
-    // Stored uncompressed, so these are the executable's own bytes, not a copy.
+    // Stored uncompressed, so these are the executable's own bytes, not a copy: their pages are
+    // the executable's file, which the system can take back, not memory the program owns.
     const QByteArray bytes = resource.uncompressedData();
     PrivateFile file(fileName);
-    writeImageBytes(file, bytes.constData(), bytes.size());
+    file.write(bytes.constData(), bytes.size());
     return file.commit();
 }
 

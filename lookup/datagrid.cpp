@@ -4,8 +4,21 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace verdanth::lookup {
+
+int wheelStep(const QWheelEvent &event)
+{
+    int vertical = event.angleDelta().y();
+    if (vertical == 0) {
+        vertical = event.pixelDelta().y();
+    }
+    if (vertical == 0) {
+        return 0;
+    }
+    return vertical < 0 ? +1 : -1;
+}
 
 RecordIndicator::RecordIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
 {

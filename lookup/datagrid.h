@@ -3,7 +3,13 @@
 #include <QHeaderView>
 #include <QTableView>
 
+class QWheelEvent;
+
 namespace verdanth::lookup {
+
+// The list row a wheel event moves to: +1 (turned toward the user), -1 (away), or 0 for an
+// event with no vertical movement, which is no wheel turn and goes on to the grid.
+int wheelStep(const QWheelEvent &event);
 
 // The vertical header of the list grid: a narrow record-indicator column that marks the
 // current record with a triangle, as a data grid does, instead of row numbers.

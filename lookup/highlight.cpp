@@ -68,25 +68,12 @@ std::vector<Piece> pieces(const QString &keyword)
     return result;
 }
 
-bool matchesAt(const Piece &piece, const std::vector<char32_t> &text, size_t at)
-{
-    for (size_t k = 0; k < piece.tokens.size(); ++k) {
-        if (piece.tokens[k] != anyOne && data::foldAscii(text[at + k]) != piece.tokens[k]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::optional<size_t> find(const Piece &piece, const std::vector<char32_t> &text, size_t from)
 {
-    const size_t length = piece.tokens.size();
-    for (size_t at = from; at + length <= text.size(); ++at) {
-        if (matchesAt(piece, text, at)) {
-            return at;
-        }
-    }
-    return std::nullopt;
+    const auto same = [](char32_t c, char32_t token) { return token == anyOne || data::foldAscii(c) == token; };
+    const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), piece.tokens.begin(),
+                                piece.tokens.end(), same);
+    return at == text.end() ? std::nullopt : std::optional<size_t>(static_cast<size_t>(at - text.begin()));
 }
 
 } // namespace
@@ -95,11 +82,7 @@ QVector<Range> highlightRanges(const QString &stored, const QString &keyword)
 {
     QVector<Range> ranges;
     const std::vector<Piece> parts = pieces(keyword);
-    bool anyLiteral = false;
-    for (const Piece &piece : parts) {
-        anyLiteral = anyLiteral || piece.hasLiteral;
-    }
-    if (!anyLiteral) {
+    if (std::none_of(parts.begin(), parts.end(), [](const Piece &piece) { return piece.hasLiteral; })) {
         return ranges;
     }
     const CodePoints text = codePoints(stored);
@@ -165,11 +148,6 @@ QVector<Range> displayRanges(const DetailLayout &layout, const QVector<Range> &r
         }
     }
     return result;
-}
-
-QVector<Range> detailHighlights(const QString &stored, const DetailLayout &layout, const QString &keyword)
-{
-    return displayRanges(layout, highlightRanges(stored, keyword));
 }
 
 QColor highlightColour()

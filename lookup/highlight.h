@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lookup/texts.h"
+#include "lookup/detail.h"
 
 #include <QColor>
 #include <QString>
@@ -41,10 +41,6 @@ QVector<Range> highlightRanges(const QString &stored, const QString &keyword);
 // inside a stretch was matched and stays in it. Stretches that lay out to nothing (a lone "#",
 // the CR of a stored CR LF) are dropped.
 QVector<Range> displayRanges(const DetailLayout &layout, const QVector<Range> &ranges);
-
-// highlightRanges then displayRanges: what the detail box marks for `keyword`, `layout` being
-// `stored` laid out by layOutDetail.
-QVector<Range> detailHighlights(const QString &stored, const DetailLayout &layout, const QString &keyword);
 
 // A soft amber, apart from the green selection so a selected hit still shows as selected.
 QColor highlightColour();

@@ -1,13 +1,8 @@
 #include "lookup/lookup.h"
 
-#include "data/collection.h"
 #include "data/error.h"
 #include "data/sqlite.h"
 #include "data/workingcopy.h"
-#include "lookup/datagrid.h"
-#include "lookup/detail.h"
-#include "lookup/statusline.h"
-#include "lookup/texts.h"
 #include "lookup/titlelist.h"
 
 #include <vector>
@@ -34,6 +29,33 @@ QString searchPattern(const QString &keyword)
     return QLatin1Char('%') + keyword + QLatin1Char('%');
 }
 
+QString welcomeStatus()
+{
+    return QStringLiteral("欢迎使用Verdanth查询，数据仅供参考");
+}
+
+QString countStatus(int count)
+{
+    return QStringLiteral("共%1条信息").arg(count);
+}
+
+QString searchStatus(const QString &keyword, int count)
+{
+    // Concatenated, not arg(): a keyword may itself hold "%1".
+    return QStringLiteral("关于") + keyword + QStringLiteral("的信息,共搜索到") + QString::number(count) +
+           QStringLiteral("条");
+}
+
+QString categoryPrompt()
+{
+    return QStringLiteral("分类查看");
+}
+
+bool isCategory(const QString &text)
+{
+    return !text.isEmpty() && text != categoryPrompt();
+}
+
 namespace {
 
 // Every statement above gives 编号 and 标题 first, as table data holds them.
@@ -49,17 +71,10 @@ QString contentStatement()
 
 } // namespace
 
-Lookup::Lookup(DataGrid &grid, StatusLine &statusLine, Inform inform, QObject *parent)
-    : QObject(parent), m_grid(grid), m_statusLine(statusLine), m_inform(std::move(inform)),
-      m_titles(new TitleList(this))
+Lookup::Lookup(QObject *parent) : QObject(parent), m_titles(new TitleList(this))
 {
-    // The working copy is written from the embedded collection's resource, which nothing would
-    // pull in from its static library without this.
-    data::registerCollection();
     setObjectName(QStringLiteral("ADOConnection1"));
     m_titles->setObjectName(QStringLiteral("ADOQuery1"));
-    m_grid.setModel(m_titles);
-    m_statusLine.setText(welcomeStatus());
 }
 
 Lookup::~Lookup() = default;
@@ -67,18 +82,16 @@ Lookup::~Lookup() = default;
 const data::Database &Lookup::database()
 {
     if (!m_database) {
-        if (!m_workingCopy) {
-            throw Error(QStringLiteral("数据库连接尚未设置"));
-        }
-        // The directory is resolved again: it is the one the copy was just written to.
-        m_database = std::make_unique<data::Database>(data::workingCopyPath());
+        throw Error(QStringLiteral("数据库连接尚未设置"));
     }
     return *m_database;
 }
 
-void Lookup::start()
+int Lookup::start()
 {
     m_workingCopy = std::make_unique<data::WorkingCopy>();
+    // The directory is resolved again: it is the one the copy was just written to.
+    m_database = std::make_unique<data::Database>(data::workingCopyPath());
     // The whole table is opened and counted; its rows are never shown, since the list action
     // replaces them at once, so none of their text is kept.
     data::Statement whole(database(), wholeTableStatement());
@@ -86,8 +99,7 @@ void Lookup::start()
     while (whole.step()) {
         ++rows;
     }
-    m_statusLine.report(countStatus(rows));
-    list();
+    return rows;
 }
 
 int Lookup::open(const QString &sql, const QString &keyword)
@@ -112,42 +124,37 @@ int Lookup::open(const QString &sql, const QString &keyword)
     return m_titles->rowCount();
 }
 
-void Lookup::list()
+int Lookup::list()
 {
     m_activeKeyword.clear();
-    m_statusLine.report(countStatus(open(listStatement())));
+    return open(listStatement());
 }
 
-void Lookup::search(const QString &keyword)
+int Lookup::search(const QString &keyword)
 {
-    if (keyword.isEmpty()) {
-        m_inform(QStringLiteral("请输入搜索关键词！"));
-        return;
-    }
     // Cleared first: if the open fails, the rows are no longer the last search's.
     m_activeKeyword.clear();
     const int found = open(searchStatement(), keyword);
-    m_statusLine.report(searchStatus(keyword, found));
-    if (found == 0) {
-        m_inform(QStringLiteral("对不起没有找到相关信息！请重新输入关键词"));
-        open(wholeTableStatement());
-    } else {
+    if (found > 0) {
         m_activeKeyword = keyword;
     }
+    return found;
 }
 
-void Lookup::showCurrent(QPlainTextEdit &box)
+void Lookup::listWholeTable()
 {
-    const QModelIndex current = m_grid.currentIndex();
-    QString content;
-    if (current.isValid()) {
-        data::Statement statement(database(), contentStatement());
-        statement.bind(":id", m_titles->idAt(current.row()));
-        if (statement.step()) {
-            content = statement.text(0);
-        }
+    m_activeKeyword.clear();
+    open(wholeTableStatement());
+}
+
+QString Lookup::content(int row)
+{
+    if (row < 0 || row >= m_titles->rowCount()) {
+        return {};
     }
-    showDetail(box, content, m_activeKeyword);
+    data::Statement statement(database(), contentStatement());
+    statement.bind(":id", m_titles->idAt(row));
+    return statement.step() ? statement.text(0) : QString();
 }
 
 void Lookup::close()

@@ -3,10 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
-
-class QPlainTextEdit;
 
 namespace verdanth::data {
 class Database;
@@ -15,8 +12,6 @@ class WorkingCopy;
 
 namespace verdanth::lookup {
 
-class DataGrid;
-class StatusLine;
 class TitleList;
 
 // The statements the lookup runs on table data. The keyword is bound as :keyword and never
@@ -27,51 +22,54 @@ QString searchStatement();     // 标题 tested first, then 内容
 // The keyword wrapped in LIKE's match-any wildcard; % and _ inside it keep their meaning.
 QString searchPattern(const QString &keyword);
 
-// The window's lookup: the run's working copy and the connection to it, and the three ways of
-// filling the list grid (the whole table, a keyword search, a category), each reported on the
-// status line. The grid's model holds each result's 编号 and 标题; the current row is the grid's.
-// Messages for the user go through `inform`, which shows them and returns once they are
-// dismissed, so the steps keep their order around a message. Every action raises verdanth::Error.
+// The status line's design-time notice, and what the listing and the search write there.
+QString welcomeStatus();
+QString countStatus(int count);
+QString searchStatus(const QString &keyword, int count);
+
+// Whether the category box's text runs a search: not empty and not its prompt.
+bool isCategory(const QString &text);
+QString categoryPrompt();
+
+// The window's lookup: the run's working copy and the connection to it, and the list it fills
+// (the whole table, a keyword search, a category), with each result's 编号 and 标题. It touches
+// no widget: each action gives back its count, which the window reports on the status line, and
+// the window shows the messages. Every action raises verdanth::Error.
 class Lookup : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Lookup)
 
 public:
-    using Inform = std::function<void(const QString &)>;
-
-    // Binds the grid to the list and puts the welcome notice on the status line, which stays
-    // there when the start-up fails.
-    Lookup(DataGrid &grid, StatusLine &statusLine, Inform inform, QObject *parent = nullptr);
+    explicit Lookup(QObject *parent = nullptr);
     ~Lookup() override;
 
-    // The start-up's steps from writing the working copy to the list action: the copy written,
-    // the whole table opened and counted, then listed.
-    void start();
-    void list();
-    void search(const QString &keyword);
-    // The grid's current row's 内容 in the detail box, read from the working copy and marked for
-    // the keyword behind the listing; an empty box when no row is current.
-    void showCurrent(QPlainTextEdit &box);
+    // The start-up's steps from writing the working copy to the first count: the copy written,
+    // the whole table opened and counted.
+    int start();
+    int list();
+    int search(const QString &keyword);
+    // The whole table, listed after a fruitless search.
+    void listWholeTable();
+    // The 内容 of the listed row, read from the working copy; empty for no row.
+    QString content(int row);
+    // The keyword behind the rows listed now, which the detail view marks; empty after the list
+    // action or a fruitless search, when the whole table is listed.
+    const QString &activeKeyword() const { return m_activeKeyword; }
     // The shut-down: closes the connection, then deletes the working copy this run wrote;
     // failures are ignored.
     void close();
 
-    const TitleList &titles() const { return *m_titles; }
+    TitleList *titles() const { return m_titles; }
 
 private:
     const data::Database &database();
     // Replaces the list with the statement's result; returns its row count.
     int open(const QString &statement, const QString &keyword = QString());
 
-    DataGrid &m_grid;
-    StatusLine &m_statusLine;
-    Inform m_inform;
     TitleList *m_titles;
     std::unique_ptr<data::WorkingCopy> m_workingCopy;
     std::unique_ptr<data::Database> m_database;
-    // The keyword behind the rows listed now, which the detail view marks; empty after the list
-    // action or a fruitless search, when the whole table is listed.
     QString m_activeKeyword;
 };
 

@@ -2,7 +2,7 @@
 // screen reader's bridge uses: every control named in Chinese, the banner and the site labels as
 // links that open their site, and the list grid as a table of the titles it shows.
 #include "app/Unit1.h"
-#include "lookup/texts.h"
+#include "lookup/links.h"
 #include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 

@@ -1,6 +1,5 @@
 // The data layer on its own: writing the embedded collection out, the working copy's life, and the
 // connection and statements over it, judged against the engine's own API.
-#include "data/collection.h"
 #include "data/error.h"
 #include "data/like.h"
 #include "data/res.h"

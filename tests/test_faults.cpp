@@ -11,7 +11,7 @@
 #include "app/process.h"
 #include "data/error.h"
 #include "data/res.h"
-#include "lookup/texts.h"
+#include "lookup/lookup.h"
 #include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 

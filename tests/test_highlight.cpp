@@ -48,6 +48,8 @@ class HighlightTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void layOutDetail_data();
+    void layOutDetail();
     void ranges_data();
     void ranges();
     void display_data();
@@ -101,6 +103,40 @@ bool HighlightTest::matches(const Like &like, const QString &text, const QString
     const bool result = sqlite3_column_int(statement, 0) != 0;
     sqlite3_finalize(statement);
     return result;
+}
+
+void HighlightTest::layOutDetail_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("headed") << QStringLiteral("四君子汤【来源】甲。【组成】乙。")
+                            << QStringLiteral("四君子汤\n【来源】甲。\n【组成】乙。");
+    QTest::newRow("support section") << QStringLiteral("方【用法】丙。【支持】#某站 www.example.net")
+                                     << QStringLiteral("方\n【用法】丙。\n【支持】某站 www.example.net");
+    QTest::newRow("opens with a bracket") << QStringLiteral("【来源】甲") << QStringLiteral("\n【来源】甲");
+    QTest::newRow("no bracket, no hash") << QStringLiteral("养生小记\r\n　　起居有常。")
+                                         << QStringLiteral("养生小记\n　　起居有常。");
+    QTest::newRow("unmatched bracket") << QStringLiteral("方【主治示例】") << QStringLiteral("方\n【主治示例】");
+    QTest::newRow("closing bracket alone") << QStringLiteral("甲】乙") << QStringLiteral("甲】乙");
+    QTest::newRow("every hash") << QStringLiteral("#a##b#") << QStringLiteral("ab");
+    QTest::newRow("adjacent headings") << QStringLiteral("【a】【b】") << QStringLiteral("\n【a】\n【b】");
+    QTest::newRow("CR LF, CR and LF each one break")
+        << QStringLiteral("a\r\nb\r\n\r\nc\rd\ne") << QStringLiteral("a\nb\n\nc\nd\ne");
+    QTest::newRow("CR and LF meet once # is gone") << QStringLiteral("a\r#\nb") << QStringLiteral("a\nb");
+    QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb") << QStringLiteral("a\n\nb");
+    QTest::newRow("CR before a bracket") << QStringLiteral("a\r【b") << QStringLiteral("a\n\n【b");
+    QTest::newRow("CR at the end") << QStringLiteral("a\r") << QStringLiteral("a\n");
+    QTest::newRow("null") << QString() << QString();
+    QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("");
+}
+
+void HighlightTest::layOutDetail()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, shown);
+    const lookup::DetailLayout layout = lookup::layOutDetail(content);
+    QCOMPARE(layout.text, shown);
+    QCOMPARE(test::layoutFault(content, layout), QString());
 }
 
 void HighlightTest::ranges_data()
@@ -235,7 +271,8 @@ void HighlightTest::display()
     QFETCH(QString, stored);
     QFETCH(QString, expected);
 
-    const QVector<lookup::Range> ranges = lookup::detailHighlights(stored, lookup::layOutDetail(stored), keyword);
+    const QVector<lookup::Range> ranges =
+        lookup::displayRanges(lookup::layOutDetail(stored), lookup::highlightRanges(stored, keyword));
     QCOMPARE(marked(test::laidOut(stored), ranges), expected);
     for (int i = 1; i < ranges.size(); ++i) {
         QVERIFY(ranges[i].start >= ranges[i - 1].start + ranges[i - 1].length);

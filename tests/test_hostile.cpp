@@ -5,7 +5,6 @@
 #include "data/error.h"
 #include "data/sqlite.h"
 #include "lookup/lookup.h"
-#include "lookup/texts.h"
 #include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 

@@ -1,8 +1,9 @@
 // The lookup as a user drives it, on the real window: searching, listing, categories, the
 // detail view and copy, wheel navigation and the web links.
 #include "app/Unit1.h"
+#include "lookup/datagrid.h"
+#include "lookup/links.h"
 #include "lookup/lookup.h"
-#include "lookup/texts.h"
 #include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QUrlQuery>
 #include <QtTest>
 
 using namespace verdanth;
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void clicksEmptyTheSearchBox();
     void categoryPick_data();
     void categoryPick();
+    void isCategory();
     void typingCompletesAndSearchesOnce_data();
     void typingCompletesAndSearchesOnce();
     void typingTextNoItemBegins();
@@ -89,9 +92,13 @@ private Q_SLOTS:
 
     void wheelMovesOneRowPerEvent();
     void wheelEventsThatAreNoTurnsPassOn();
+    void wheelStep_data();
+    void wheelStep();
 
     void links_data();
     void links();
+    void linkAddress_data();
+    void linkAddress();
 
 private:
     QSet<int> listedIds() const;
@@ -236,15 +243,25 @@ void LookupTest::search()
         m_keyword->setText(keyword);
     }
     QCOMPARE(m_keyword->text(), keyword);
+    QString statusBehindBox;
+    QSet<int> listedBehindBox;
+    m_boxes->whileShown = [&] {
+        statusBehindBox = m_form->statusLine();
+        listedBehindBox = listedIds();
+    };
     clickSearch();
 
     const QSet<int> expected = expectedIds(m_rows, keyword);
-    QCOMPARE(m_form->statusLine(), QStringLiteral("关于") + keyword + QStringLiteral("的信息,共搜索到") +
-                                       QString::number(expected.size()) + QStringLiteral("条"));
+    const QString status = QStringLiteral("关于") + keyword + QStringLiteral("的信息,共搜索到") +
+                           QString::number(expected.size()) + QStringLiteral("条");
+    QCOMPARE(m_form->statusLine(), status);
     if (expected.isEmpty()) {
         QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("对不起没有找到相关信息！请重新输入关键词")});
         QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("Verdanth查询 V1.0"));
         QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::NoIcon);
+        // The count is on the status line before the box, and the whole table comes back after it.
+        QCOMPARE(statusBehindBox, status);
+        QVERIFY(listedBehindBox.isEmpty());
         QCOMPARE(listedIds(), m_allIds);
         QCOMPARE(test::listedTitles(m_form->titleList()), engineTitles(lookup::wholeTableStatement()));
     } else {
@@ -336,6 +353,15 @@ void LookupTest::categoryPick()
     QCOMPARE(listedIds(), expected);
     QCOMPARE(m_form->statusLine(), QStringLiteral("关于%1的信息,共搜索到%2条").arg(word).arg(expected.size()));
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void LookupTest::isCategory()
+{
+    QVERIFY(lookup::isCategory(QStringLiteral("补气")));
+    QVERIFY(lookup::isCategory(QStringLiteral(" ")));
+    QVERIFY(!lookup::isCategory(QString()));
+    QVERIFY(!lookup::isCategory(QStringLiteral("分类查看")));
+    QVERIFY(lookup::isCategory(QStringLiteral("分类查")));
 }
 
 void LookupTest::typingCompletesAndSearchesOnce_data()
@@ -581,6 +607,31 @@ void LookupTest::wheelEventsThatAreNoTurnsPassOn()
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
+void LookupTest::wheelStep_data()
+{
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<QPoint>("pixels");
+    QTest::addColumn<int>("step");
+    QTest::newRow("one notch toward the user") << QPoint(0, -120) << QPoint() << +1;
+    QTest::newRow("one notch away") << QPoint(0, 120) << QPoint() << -1;
+    QTest::newRow("many notches still one row") << QPoint(0, -960) << QPoint() << +1;
+    QTest::newRow("a fine-grained wheel's small step") << QPoint(0, 8) << QPoint() << -1;
+    QTest::newRow("horizontal only") << QPoint(120, 0) << QPoint() << 0;
+    QTest::newRow("touchpad begin or end") << QPoint() << QPoint() << 0;
+    QTest::newRow("touchpad pixels only") << QPoint() << QPoint(0, -3) << +1;
+    QTest::newRow("diagonal") << QPoint(40, -60) << QPoint() << +1;
+}
+
+void LookupTest::wheelStep()
+{
+    QFETCH(QPoint, angle);
+    QFETCH(QPoint, pixels);
+    QFETCH(int, step);
+    const QWheelEvent event(QPointF(5, 5), QPointF(5, 5), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                            Qt::NoScrollPhase, false);
+    QCOMPARE(lookup::wheelStep(event), step);
+}
+
 void LookupTest::links_data()
 {
     QTest::addColumn<QString>("control");
@@ -629,6 +680,42 @@ void LookupTest::links()
     // The caption was built once at start-up.
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Verdanth大全2013 1.3.20130108"));
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void LookupTest::linkAddress_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("design version") << QStringLiteral("https://www.example.com") << QStringLiteral("1.3.20130108")
+                                    << QStringLiteral("https://www.example.com/?qq=Quillora1.3.20130108");
+    QTest::newRow("empty version") << QStringLiteral("https://help.example.org") << QString()
+                                   << QStringLiteral("https://help.example.org/?qq=Quillora");
+    QTest::newRow("trailing slash") << QStringLiteral("https://www.example.com/") << QStringLiteral("2")
+                                    << QStringLiteral("https://www.example.com/?qq=Quillora2");
+    QTest::newRow("delimiters stay in the value")
+        << QStringLiteral("https://www.example.com") << QStringLiteral("1#x/y&z=1")
+        << QStringLiteral("https://www.example.com/?qq=Quillora1%23x%2Fy%26z%3D1");
+    QTest::newRow("a host and scheme typed in")
+        << QStringLiteral("https://www.example.com") << QStringLiteral("@evil.example:80/..\\javascript:")
+        << QStringLiteral("https://www.example.com/"
+                          "?qq=Quillora%40evil.example%3A80%2F..%5Cjavascript%3A");
+    QTest::newRow("percent and blanks") << QStringLiteral("https://www.example.com") << QStringLiteral("%41 +")
+                                        << QStringLiteral("https://www.example.com/?qq=Quillora%2541%20%2B");
+}
+
+void LookupTest::linkAddress()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, version);
+    QFETCH(QString, address);
+    const QUrl url = lookup::linkAddress(base, version);
+    QCOMPARE(url.toString(QUrl::FullyEncoded), address);
+    QCOMPARE(url.scheme(), QUrl(base).scheme());
+    QCOMPARE(url.host(), QUrl(base).host());
+    QCOMPARE(url.path(), QStringLiteral("/"));
+    QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("qq"), QUrl::FullyDecoded),
+             QStringLiteral("Quillora") + version);
 }
 
 QTEST_MAIN(LookupTest)

@@ -6,9 +6,7 @@
 #include "data/error.h"
 #include "data/res.h"
 #include "data/sqlite.h"
-#include "lookup/datagrid.h"
 #include "lookup/lookup.h"
-#include "lookup/statusline.h"
 #include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
@@ -169,6 +167,7 @@ private Q_SLOTS:
     void statementsSameAsEngine();
     void similarStatementsReadTheirOwnRows_data();
     void similarStatementsReadTheirOwnRows();
+    void statusTexts();
 
 private:
     Listing listed() const;
@@ -180,10 +179,7 @@ private:
     QString m_sample;
     QString m_odd;
     std::unique_ptr<test::PrivateRuntimeDir> m_runtime;
-    std::unique_ptr<lookup::DataGrid> m_grid;
-    std::unique_ptr<lookup::StatusLine> m_statusLine;
     std::unique_ptr<lookup::Lookup> m_lookup;
-    QStringList m_informed;
 };
 
 void ResultsTest::initTestCase()
@@ -199,24 +195,18 @@ void ResultsTest::initTestCase()
 void ResultsTest::init()
 {
     m_runtime = std::make_unique<test::PrivateRuntimeDir>();
-    m_grid = std::make_unique<lookup::DataGrid>();
-    m_statusLine = std::make_unique<lookup::StatusLine>();
-    m_informed.clear();
-    m_lookup = std::make_unique<lookup::Lookup>(*m_grid, *m_statusLine,
-                                                [this](const QString &message) { m_informed << message; });
+    m_lookup = std::make_unique<lookup::Lookup>();
 }
 
 void ResultsTest::cleanup()
 {
     m_lookup.reset();
-    m_statusLine.reset();
-    m_grid.reset();
     m_runtime.reset();
 }
 
 Listing ResultsTest::listed() const
 {
-    const lookup::TitleList &list = m_lookup->titles();
+    const lookup::TitleList &list = *m_lookup->titles();
     Listing listing;
     listing.header = list.headerData(0, Qt::Horizontal).toString();
     for (int row = 0; row < list.rowCount(); ++row) {
@@ -230,22 +220,25 @@ void ResultsTest::checkAction(const QString &keyword)
 {
     const QString copy = m_runtime->workingCopy();
     Listing expected;
-    const qsizetype informed = m_informed.size();
     if (keyword.isNull()) {
         expected = engineListing(copy, lookup::listStatement());
-        m_lookup->list();
+        QCOMPARE(m_lookup->list(), expected.ids.size());
+        QCOMPARE(m_lookup->activeKeyword(), QString());
     } else {
         expected = engineListing(copy, lookup::searchStatement(), keyword);
-        m_lookup->search(keyword);
-        // A search that finds nothing says so, then shows the whole table.
-        QCOMPARE(m_informed.size(), informed + (expected.ids.isEmpty() ? 1 : 0));
+        QCOMPARE(m_lookup->search(keyword), expected.ids.size());
+        // Only a search that found rows leaves its keyword to be marked.
+        QCOMPARE(m_lookup->activeKeyword(), expected.ids.isEmpty() ? QString() : keyword);
         if (expected.ids.isEmpty()) {
+            // The window shows the whole table after a fruitless search.
+            QCOMPARE(m_lookup->titles()->rowCount(), 0);
+            m_lookup->listWholeTable();
             expected = engineListing(copy, lookup::wholeTableStatement());
         }
     }
     QVERIFY(!expected.ids.isEmpty());
     const Listing actual = listed();
-    QCOMPARE(m_lookup->titles().columnCount(), 1);
+    QCOMPARE(m_lookup->titles()->columnCount(), 1);
     QCOMPARE(actual.header, expected.header);
     QCOMPARE(actual.ids, expected.ids);
     QCOMPARE(actual.titles.size(), expected.titles.size());
@@ -301,9 +294,12 @@ void ResultsTest::changedCopyIsReadAgain()
 {
     // Not started: no copy to read, and nothing listed.
     QVERIFY_THROWS_EXCEPTION(Error, m_lookup->list());
-    QCOMPARE(m_lookup->titles().rowCount(), 0);
+    QCOMPARE(m_lookup->titles()->rowCount(), 0);
 
-    m_lookup->start();
+    // The start-up counts the whole table, and lists nothing itself.
+    QCOMPARE(m_lookup->start(), engineListing(m_sample, lookup::wholeTableStatement()).ids.size());
+    QCOMPARE(m_lookup->titles()->rowCount(), 0);
+    m_lookup->list();
     const Listing embedded = engineListing(m_sample, lookup::listStatement());
     QCOMPARE(listed().ids, embedded.ids);
     QCOMPARE(listed().titles, embedded.titles);
@@ -320,6 +316,7 @@ void ResultsTest::changedCopyIsReadAgain()
     QVERIFY(!QFileInfo::exists(m_runtime->workingCopy()));
     QVERIFY_THROWS_EXCEPTION(Error, m_lookup->list());
     m_lookup->start();
+    m_lookup->list();
     QCOMPARE(listed().ids, embedded.ids);
     QCOMPARE(listed().titles, embedded.titles);
 }
@@ -344,7 +341,7 @@ void ResultsTest::failureInTheEnginesWords()
     QFETCH(QString, change);
     QFETCH(QString, keyword);
     m_lookup->start();
-    QVERIFY(m_lookup->titles().rowCount() > 0);
+    QVERIFY(m_lookup->list() > 0);
     const QString copy = m_runtime->workingCopy();
     if (change.isNull()) {
         QFile file(copy);
@@ -362,9 +359,8 @@ void ResultsTest::failureInTheEnginesWords()
     } catch (const Error &error) {
         QCOMPARE(error.message(), expected);
     }
-    QCOMPARE(m_lookup->titles().rowCount(), 0);
-    QCOMPARE(m_lookup->titles().headerData(0, Qt::Horizontal).toString(), QString());
-    QVERIFY(m_informed.isEmpty());
+    QCOMPARE(m_lookup->titles()->rowCount(), 0);
+    QCOMPARE(m_lookup->titles()->headerData(0, Qt::Horizontal).toString(), QString());
 }
 
 // Statements beyond the lookup's, read through the program's statement column by column: the
@@ -426,6 +422,19 @@ void ResultsTest::similarStatementsReadTheirOwnRows()
         const Table expected = engineTable(m_sample, statement);
         compare(programTable(db, statement, static_cast<int>(expected.names.size())), expected);
     }
+}
+
+void ResultsTest::statusTexts()
+{
+    QCOMPARE(lookup::countStatus(8030), QStringLiteral("共8030条信息"));
+    QCOMPARE(lookup::countStatus(0), QStringLiteral("共0条信息"));
+    QCOMPARE(lookup::searchStatus(QStringLiteral("阿胶"), 12), QStringLiteral("关于阿胶的信息,共搜索到12条"));
+    // A keyword is text, never a format: "%1" stays as typed.
+    QCOMPARE(lookup::searchStatus(QStringLiteral("%1%"), 0), QStringLiteral("关于%1%的信息,共搜索到0条"));
+    QCOMPARE(lookup::searchPattern(QStringLiteral("a_b%")), QStringLiteral("%a_b%%"));
+    QVERIFY(!lookup::searchStatement().contains(QLatin1Char('\'')));
+    QVERIFY(lookup::searchStatement().indexOf(QStringLiteral("标题")) <
+            lookup::searchStatement().indexOf(QStringLiteral("内容")));
 }
 
 QTEST_MAIN(ResultsTest)

@@ -3,7 +3,8 @@
 // screen at 100 % and again at 200 % (QT_SCALE_FACTOR=2), where the banner is its 2x bitmap.
 #include "app/Unit1.h"
 #include "app/shell.h"
-#include "lookup/texts.h"
+#include "data/error.h"
+#include "lookup/links.h"
 #include "tests/support/testsupport.h"
 
 #include <QComboBox>
@@ -40,6 +41,9 @@ private Q_SLOTS:
     void frame();
     void framePosition_data();
     void framePosition();
+    void failureMessage();
+    void failureText_data();
+    void failureText();
     void opensCentredOnTheAvailableArea();
     void controls_data();
     void controls();
@@ -134,6 +138,36 @@ void WindowTest::framePosition()
     QFETCH(QSize, frame);
     QFETCH(QPoint, position);
     QCOMPARE(app::framePosition(available, frame), position);
+}
+
+void WindowTest::failureMessage()
+{
+    // The program's own failure keeps its message as it is, past what a C string can hold.
+    const QString message = QStringLiteral("无法打开 _.dll") + QChar(0) + QStringLiteral("之后");
+    QCOMPARE(app::failureMessage(Error(message)), message);
+    QCOMPARE(app::failureMessage(std::runtime_error("disk full")), QStringLiteral("disk full"));
+}
+
+void WindowTest::failureText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << QStringLiteral("Table not found") << QStringLiteral("Table not found.");
+    QTest::newRow("Chinese") << QStringLiteral("无法打开") << QStringLiteral("无法打开.");
+    QTest::newRow("full stop") << QStringLiteral("Done.") << QStringLiteral("Done.");
+    QTest::newRow("exclamation, below '.'") << QStringLiteral("Stop!") << QStringLiteral("Stop!");
+    QTest::newRow("comma, below '.'") << QStringLiteral("a,") << QStringLiteral("a,");
+    QTest::newRow("slash, above '.'") << QStringLiteral("a/") << QStringLiteral("a/.");
+    QTest::newRow("digit") << QStringLiteral("code 7") << QStringLiteral("code 7.");
+    QTest::newRow("blank") << QStringLiteral("a ") << QStringLiteral("a ");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void WindowTest::failureText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(app::failureText(message), shown);
 }
 
 void WindowTest::opensCentredOnTheAvailableArea()

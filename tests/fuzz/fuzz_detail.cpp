@@ -3,7 +3,6 @@
 // stored one it came from, and shown in a real detail box, marked for a keyword taken from the
 // text itself, without a crash and without a character lost.
 #include "lookup/detail.h"
-#include "lookup/texts.h"
 #include "tests/fuzz/fuzzinput.h"
 #include "tests/support/testsupport.h"
 

@@ -1,12 +1,9 @@
 // Fuzz target: keyword -> search -> rows, through the window's lookup on the working copy it
 // writes. Whatever the keyword, the real search finds exactly the rows an independent reading
-// finds, reports them in the status line, and where the engine's own LIKE can take the pattern
+// finds and counts them, and where the engine's own LIKE can take the pattern
 // (no NUL, no unpaired surrogate, at most 50,000 bytes), agrees with that too.
 #include "data/error.h"
-#include "lookup/datagrid.h"
 #include "lookup/lookup.h"
-#include "lookup/statusline.h"
-#include "lookup/texts.h"
 #include "lookup/titlelist.h"
 #include "tests/fuzz/fuzzinput.h"
 #include "tests/support/testsupport.h"
@@ -22,23 +19,13 @@ using namespace verdanth;
 
 namespace {
 
-const QString noKeyword = QStringLiteral("请输入搜索关键词！");
-const QString noResult = QStringLiteral("对不起没有找到相关信息！请重新输入关键词");
-
 struct World
 {
     // Before the lookup: its working copy goes where nothing else writes one.
     test::PrivateRuntimeDir runtime;
     QByteArray plainImage = test::embeddedCollection();
     QVector<test::Row> rows = test::referenceRows();
-    lookup::DataGrid grid;
-    lookup::StatusLine status;
-    QStringList messages;
-    QVector<int> idsAtMessage;
-    lookup::Lookup lookup{grid, status, [this](const QString &text) {
-                              messages << text;
-                              idsAtMessage = test::listedIds(lookup.titles());
-                          }};
+    lookup::Lookup lookup;
     sqlite3 *plain = nullptr;
 
     World()
@@ -101,33 +88,22 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString keyword = fuzz::textOf(data, size);
-    world->messages.clear();
+    // The window asks for a keyword instead of searching for none.
+    if (keyword.isEmpty()) {
+        return 0;
+    }
+    int count = -1;
     try {
-        world->lookup.search(keyword);
+        count = world->lookup.search(keyword);
     } catch (const Error &error) {
         fuzz::fail(qPrintable(QStringLiteral("the search failed: ") + error.message()), keyword);
     }
-    if (keyword.isEmpty()) {
-        if (world->messages != QStringList{noKeyword}) {
-            fuzz::fail("no message for an empty keyword", keyword);
-        }
-        return 0;
-    }
-
     const QVector<int> expected = test::referenceSearch(world->rows, keyword);
-    QVector<int> found = test::listedIds(world->lookup.titles());
-    if (!world->messages.isEmpty()) {
-        // A fruitless search lists the whole table once the message is dismissed.
-        if (world->messages != QStringList{noResult}) {
-            fuzz::fail("unexpected message", world->messages.join(QLatin1Char('|')));
-        }
-        found = world->idsAtMessage;
-    }
-    if (found != expected) {
+    if (test::listedIds(*world->lookup.titles()) != expected) {
         fuzz::fail("rows differ from the reference", keyword);
     }
-    if (world->status.text() != lookup::searchStatus(keyword, expected.size())) {
-        fuzz::fail("status line", world->status.text());
+    if (count != expected.size()) {
+        fuzz::fail("count", QString::number(count));
     }
     const QString pattern = lookup::searchPattern(keyword);
     if (!keyword.contains(QChar(0)) && keyword.isValidUtf16() && pattern.toUtf8().size() <= 50000 &&

@@ -1,7 +1,7 @@
 #include "tests/support/testsupport.h"
 
-#include "data/collection.h"
-#include "lookup/texts.h"
+#include "data/res.h"
+#include "lookup/detail.h"
 #include "lookup/titlelist.h"
 
 #include <QAbstractButton>
@@ -133,6 +133,9 @@ void BoxCloser::poll()
         return;
     }
     boxes.push_back({box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
+    if (whileShown) {
+        whileShown();
+    }
     if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
         ok->click();
     } else {

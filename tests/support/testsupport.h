@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -86,6 +87,8 @@ public:
     BoxCloser();
     QVector<ShownBox> boxes;
     QStringList texts() const;
+    // Runs while a box is up, before it is closed: what the window shows behind it.
+    std::function<void()> whileShown;
 
 private:
     void poll();
