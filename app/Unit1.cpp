@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/longtext.h"
 #include "app/shell.h"
 #include "lookup/datagrid.h"
 #include "lookup/detail.h"
@@ -63,8 +64,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->Label4->setText(ui->Label4->text() + QStringLiteral("ask@example.com"));
     ui->Label5->setText(ui->Label5->text() + QStringLiteral("帮助 ") + lookup::hostOf(lookup::supportSite()));
     ui->Label8->setText(home);
-    // A keyword has no length limit; Qt's edit boxes would cut it at 32767 characters.
+    // A keyword too long to be laid out promptly is refused whole (app/longtext.h); Qt's own limit
+    // would cut it at 32767 characters instead.
     ui->ComboBox_Class->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    auto *longText = new app::LongTextGuard(this);
+    longText->watch(ui->searchkeyword);
+    longText->watch(ui->ComboBox_Class->lineEdit());
     // The edit field is made with the box, so the design cannot name it.
     ui->ComboBox_Class->lineEdit()->setAccessibleName(ui->ComboBox_Class->accessibleName());
     ui->ComboBox_Class->setCurrentIndex(-1);
