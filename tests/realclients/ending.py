@@ -98,7 +98,13 @@ def end_by_signal(session, program_path, number, moment):
         on_screen(session, pid)
         if leftovers(runtime) != [COPY]:
             fail(f"running, the runtime folder holds {leftovers(runtime)}, not the copy alone")
-    os.kill(pid, number)
+    try:
+        os.kill(pid, number)
+    except ProcessLookupError:
+        process.wait()
+        output.seek(0)
+        fail(f"{signal.Signals(number).name} {moment}: the program ended by itself before the signal, status "
+             f"{process.returncode}: {output.read().decode(errors='replace').strip()[-2000:]}")
     try:
         status = process.wait(timeout=desktop.PATIENCE_SECONDS)
     except subprocess.TimeoutExpired:
