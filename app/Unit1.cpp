@@ -228,8 +228,10 @@ void TForm1::categoryTextChanged()
     // the focus, Qt then has the input method commit its pre-edit text, and IBus still holds that
     // text until its commit event returns, so it would arrive again, and again with every box.
     // The typed text and its inline completion, two changes from one keystroke, also come here
-    // before the action runs, which then searches once, for the whole item.
-    if (m_categoryPending) {
+    // before the action runs, which then searches once, for the whole item. A change while the
+    // action runs is none of the user's, who cannot type behind its modal box: a slow input method
+    // that still holds a composition when the box takes the focus commits it then.
+    if (m_categoryPending || m_categoryRunning) {
         return;
     }
     m_categoryPending = true;
@@ -237,7 +239,9 @@ void TForm1::categoryTextChanged()
         this,
         [this] {
             m_categoryPending = false;
+            m_categoryRunning = true;
             guarded([this] { ComboBox_ClassChange(); });
+            m_categoryRunning = false;
         },
         Qt::QueuedConnection);
 }
