@@ -6,7 +6,7 @@
 // The second is what a user waits before taking a window for frozen; a box that lays out its
 // whole text on every paint took about three seconds per megabyte, and more than ten minutes for
 // two megabytes of paste. Up to the limit a paste and the next key take about a quarter of a
-// second here, a sanitizer build a few times that, which the bound allows for. A watchdog ends
+// second here, a sanitizer build four to five times that, which its bound allows for. A watchdog ends
 // the test where a row hangs, naming it, instead of leaving it to the suite's timeout.
 #include "app/Unit1.h"
 #include "app/longtext.h"
@@ -32,7 +32,9 @@ using namespace verdanth;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 answerMs = 3000; // the sanitizers slow every layout several times over
+// The sanitizers slow every layout, and the category box's search for a keyword at the limit,
+// four to five times over.
+constexpr qint64 answerMs = 6000;
 #else
 constexpr qint64 answerMs = 1000;
 #endif
