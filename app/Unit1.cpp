@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/longtext.h"
 #include "app/shell.h"
 #include "lookup/datagrid.h"
 #include "lookup/detail.h"
@@ -65,8 +66,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->Label4->setText(ui->Label4->text() + QStringLiteral("ask@example.com"));
     ui->Label5->setText(ui->Label5->text() + QStringLiteral("帮助 ") + lookup::hostOf(lookup::supportSite()));
     ui->Label8->setText(home);
-    // A keyword has no length limit; Qt's edit boxes would cut it at 32767 characters.
+    // A keyword too long to be laid out promptly is refused whole (app/longtext.h); Qt's own limit
+    // would cut it at 32767 characters instead.
     ui->ComboBox_Class->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    auto *longText = new app::LongTextGuard(this);
+    longText->watch(ui->searchkeyword);
+    longText->watch(ui->ComboBox_Class->lineEdit());
     // The edit field is made with the box, so the design cannot name it.
     ui->ComboBox_Class->lineEdit()->setAccessibleName(ui->ComboBox_Class->accessibleName());
     ui->ComboBox_Class->setCurrentIndex(-1);
@@ -239,8 +244,10 @@ void TForm1::categoryTextChanged()
     // the focus, Qt then has the input method commit its pre-edit text, and IBus still holds that
     // text until its commit event returns, so it would arrive again, and again with every box.
     // The typed text and its inline completion, two changes from one keystroke, also come here
-    // before the action runs, which then searches once, for the whole item.
-    if (m_categoryPending) {
+    // before the action runs, which then searches once, for the whole item. A change while the
+    // action runs is none of the user's, who cannot type behind its modal box: a slow input method
+    // that still holds a composition when the box takes the focus commits it then.
+    if (m_categoryPending || m_categoryRunning) {
         return;
     }
     m_categoryPending = true;
@@ -248,7 +255,9 @@ void TForm1::categoryTextChanged()
         this,
         [this] {
             m_categoryPending = false;
+            m_categoryRunning = true;
             guarded([this] { ComboBox_ClassChange(); });
+            m_categoryRunning = false;
         },
         Qt::QueuedConnection);
 }

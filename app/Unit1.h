@@ -86,6 +86,8 @@ private:
     bool m_framePending = true;
     // A category action is waiting for the event that changed the category box's text to end.
     bool m_categoryPending = false;
+    // The category action is running, its message box perhaps open.
+    bool m_categoryRunning = false;
 };
 
 extern TForm1 *Form1;

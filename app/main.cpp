@@ -1,17 +1,29 @@
 #include "app/Unit1.h"
 #include "app/process.h"
 #include "app/shell.h"
+#include "app/signals.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     verdanth::app::prepareProcess();
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(verdanth::app::applicationTitle());
-    QGuiApplication::setDesktopFileName(QStringLiteral("verdanth"));
+    int status = 0;
+    {
+        QApplication application(argc, argv);
+        QApplication::setApplicationName(verdanth::app::applicationTitle());
+        QGuiApplication::setDesktopFileName(QStringLiteral("verdanth"));
 
-    TForm1 window;
-    window.show();
-    return QApplication::exec();
+        // Before the window, whose start-up writes the working copy: from here on SIGTERM, SIGINT
+        // and SIGHUP end the run through its shut-down. One that comes during the start-up is
+        // handled when a loop first runs; the window's destructor then shuts down.
+        verdanth::app::EndSignals endSignals;
+        TForm1 window;
+        if (!endSignals.hasEnded()) {
+            QObject::connect(&endSignals, &verdanth::app::EndSignals::ending, &window, [&window] { window.close(); });
+            window.show();
+            status = QApplication::exec();
+        }
+    }
+    return verdanth::app::EndSignals::finish(status);
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -17,7 +18,11 @@
 #include <vector>
 #else
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -44,6 +49,21 @@ QString freshName(const QString &path)
 }
 
 constexpr int attempts = 16;
+
+// Whether `name` is one freshName() gives for a path whose file name is `base`.
+bool isFreshName(const QString &name, const QString &base)
+{
+    if (name.size() != base.size() + 9 || !name.startsWith(base) || name.at(base.size()) != QLatin1Char('.')) {
+        return false;
+    }
+    for (qsizetype at = base.size() + 1; at < name.size(); ++at) {
+        const char16_t c = name.at(at).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 #ifdef Q_OS_WIN
 
@@ -256,6 +276,46 @@ bool removeIfStill(const QString &path, const FileId &written)
     return deleted;
 }
 
+void removeUnfinished(const QString &path)
+{
+    const QFileInfo copy(path);
+    const QString base = copy.fileName();
+    const QString directory = copy.path();
+    WIN32_FIND_DATAW found = {};
+    const HANDLE search = FindFirstFileW(nativePath(path + QStringLiteral(".*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const QString name = QString::fromWCharArray(found.cFileName);
+        if (!isFreshName(name, base) ||
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            continue;
+        }
+        // No sharing: a file another run still writes, which it opened with none, does not open,
+        // and a link is opened as itself.
+        const HANDLE file =
+            CreateFileW(nativePath(directory + QLatin1Char('/') + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            continue;
+        }
+        BY_HANDLE_FILE_INFORMATION info = {};
+        if (GetFileInformationByHandle(file, &info) &&
+            !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            deleteOnClose(file);
+        }
+        CloseHandle(file);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// A file still open cannot be deleted on Windows, and Qt's Windows platform never ends the
+// program through exit(): nothing to do.
+void removeAtExit(const QString &, const FileId &) {}
+
+void cancelRemovalAtExit() {}
+
 #else
 
 PrivateFile::PrivateFile(const QString &path) : m_path(path)
@@ -267,6 +327,9 @@ PrivateFile::PrivateFile(const QString &path) : m_path(path)
         const int fd =
             ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
         if (fd >= 0) {
+            // Held until the file is committed or gone: removeUnfinished() of another run leaves
+            // a locked file alone.
+            ::flock(fd, LOCK_EX);
             m_handle = fd;
             m_temporary = name;
             error = 0;
@@ -342,6 +405,85 @@ bool removeIfStill(const QString &path, const FileId &written)
         return false;
     }
     return ::unlink(name.constData()) == 0;
+}
+
+void removeUnfinished(const QString &path)
+{
+    const QFileInfo copy(path);
+    const QString base = copy.fileName();
+    const int directory = ::open(QFile::encodeName(copy.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
+        return;
+    }
+    const int listing = ::dup(directory);
+    DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (entries == nullptr) {
+        if (listing >= 0) {
+            ::close(listing);
+        }
+        ::close(directory);
+        return;
+    }
+    const uid_t user = ::geteuid();
+    while (const dirent *entry = ::readdir(entries)) {
+        if (!isFreshName(QFile::decodeName(entry->d_name), base)) {
+            continue;
+        }
+        // Opened as itself: a link fails to open (O_NOFOLLOW), and a FIFO does not block.
+        const int fd = ::openat(directory, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat info = {};
+        struct stat named = {};
+        // An empty file changed a moment ago may be one that another run has just created and
+        // not yet locked. The name is deleted only while it still names the file looked at.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user &&
+            !(info.st_size == 0 && std::time(nullptr) - info.st_mtime < 60) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(directory, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && idOf(named) == idOf(info)) {
+            ::unlinkat(directory, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(entries);
+    ::close(directory);
+}
+
+namespace {
+
+// What the exit handler deletes: plain bytes, since it runs while the libraries' own objects
+// may already be gone.
+char *exitPath = nullptr;
+FileId exitFile;
+
+extern "C" void removeOnExit()
+{
+    if (exitPath == nullptr) {
+        return;
+    }
+    struct stat info = {};
+    if (::lstat(exitPath, &info) == 0 && S_ISREG(info.st_mode) && idOf(info) == exitFile) {
+        ::unlink(exitPath);
+    }
+}
+
+} // namespace
+
+void removeAtExit(const QString &path, const FileId &written)
+{
+    static const bool registered = std::atexit(removeOnExit) == 0;
+    if (!registered) {
+        return;
+    }
+    cancelRemovalAtExit();
+    exitPath = ::strdup(QFile::encodeName(path).constData());
+    exitFile = written;
+}
+
+void cancelRemovalAtExit()
+{
+    std::free(exitPath);
+    exitPath = nullptr;
 }
 
 #endif

@@ -58,3 +58,21 @@ QString privateDirectory();
 bool removeIfStill(const QString &path, const FileId &written);
 
 } // namespace verdanth::data
+
+namespace verdanth::data {
+
+// Deletes what an interrupted PrivateFile for `path` left: the files named as its fresh names
+// are ("<path>.<8 hex digits>"), in the directory of `path` and nowhere else, and only those
+// that are regular files of this user, reached as themselves and never through a link, and that
+// no live PrivateFile is still writing. Anything else with such a name (a link, a directory,
+// another user's file) stays. Failures are ignored.
+void removeUnfinished(const QString &path);
+
+// Has the process delete `path`, while it is still the regular file `written`, if it ends
+// through exit() before cancelRemovalAtExit(): the end that a library chooses for the program,
+// as Qt's X11 platform does when the display goes away. Only system calls run then. One path at
+// a time; a second call replaces the first.
+void removeAtExit(const QString &path, const FileId &written);
+void cancelRemovalAtExit();
+
+} // namespace verdanth::data

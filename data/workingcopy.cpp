@@ -26,11 +26,15 @@ WorkingCopy::WorkingCopy()
     // statement on the read-only connection, and so every start until someone removed it by hand.
     QFile::remove(path + QStringLiteral("-journal"));
     QFile::remove(path + QStringLiteral("-wal"));
+    // What a run ended during its write left beside the path, which nothing else removes.
+    removeUnfinished(path);
     m_file = ExtractRes(QStringLiteral("_"), QStringLiteral("mdb"), path);
+    removeAtExit(path, m_file);
 }
 
 WorkingCopy::~WorkingCopy()
 {
+    cancelRemovalAtExit();
     try {
         removeIfStill(workingCopyPath(), m_file);
     } catch (const Error &) {

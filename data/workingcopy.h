@@ -13,10 +13,11 @@ namespace verdanth::data {
 QString workingCopyPath();
 
 // The working copy of one run, and its only owner. Made at start-up: it deletes any copy left
-// behind (failure ignored) and writes the embedded collection out. Gone at shut-down, after the
-// connection to it: it deletes the copy, but only while the path still names the file it wrote,
-// so a second instance that has since written its own copy there keeps it; failures are ignored.
-// A start-up that fails writes nothing and deletes nothing.
+// behind (failure ignored), and what an interrupted write left beside it, and writes the
+// embedded collection out. A process that ends through exit() while it lives still deletes it. Gone at shut-down, after
+// the connection to it: it deletes the copy, but only while the path still names the file it wrote, so a second
+// instance that has since written its own copy there keeps it; failures are ignored. A start-up that fails writes
+// nothing and deletes nothing.
 class WorkingCopy
 {
 public:

@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -258,6 +259,8 @@ private Q_SLOTS:
     void changedWhileRunning();
     void openCopyIsReplacedNotOverwritten();
     void shortWriteLeavesNoPartialFile();
+    void unfinishedWrites_data();
+    void unfinishedWrites();
 
     void fileSizeLimit();
     void programIgnoresFileSizeSignal();
@@ -688,6 +691,98 @@ void FaultTest::openCopyIsReplacedNotOverwritten()
     QCOMPARE(test::readFile(otherRun), QByteArray("being written"));
     QCOMPARE(QDir(runtimeDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              (QStringList{copyName, copyName + QStringLiteral(".0badf00d")}));
+}
+
+void FaultTest::unfinishedWrites_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    const QString ours = copyName + QStringLiteral(".0c4f9a7e");
+    QTest::newRow("own file") << ours << QStringLiteral("file") << true;
+    QTest::newRow("own empty file of an hour ago") << ours << QStringLiteral("old-empty") << true;
+    QTest::newRow("own empty file of a moment ago") << ours << QStringLiteral("empty") << false;
+    QTest::newRow("link to a file") << ours << QStringLiteral("link") << false;
+    QTest::newRow("dangling link") << ours << QStringLiteral("dangling") << false;
+    QTest::newRow("directory") << ours << QStringLiteral("directory") << false;
+    QTest::newRow("FIFO") << ours << QStringLiteral("fifo") << false;
+    QTest::newRow("another user's file") << ours << QStringLiteral("foreign") << false;
+    QTest::newRow("still being written") << ours << QStringLiteral("locked") << false;
+    QTest::newRow("seven digits") << copyName + QStringLiteral(".0c4f9a7") << QStringLiteral("file") << false;
+    QTest::newRow("nine digits") << copyName + QStringLiteral(".0c4f9a7e1") << QStringLiteral("file") << false;
+    QTest::newRow("capital digits") << copyName + QStringLiteral(".0C4F9A7E") << QStringLiteral("file") << false;
+    QTest::newRow("not hexadecimal") << copyName + QStringLiteral(".0c4f9a7g") << QStringLiteral("file") << false;
+    QTest::newRow("another name") << QStringLiteral("_.db.0c4f9a7e") << QStringLiteral("file") << false;
+    QTest::newRow("in a folder below") << QStringLiteral("sub/") + ours << QStringLiteral("file") << false;
+}
+
+// What a run ended during its write left ("_.dll.<8 hex digits>") goes at the next start, and
+// only that: nothing is followed, and nothing of another user's or another live run's is touched.
+void FaultTest::unfinishedWrites()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    const QString path = runtimeDir() + QLatin1Char('/') + name;
+    const QByteArray bytes(4096, 'u');
+    const QString target = m_root->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    int held = -1;
+    if (kind == QLatin1String("file") || kind == QLatin1String("foreign") || kind == QLatin1String("locked")) {
+        QVERIFY(writeFile(path, bytes));
+    } else if (kind.endsWith(QLatin1String("empty"))) {
+        QVERIFY(writeFile(path, {}));
+        if (kind == QLatin1String("old-empty")) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+        }
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(writeFile(target, bytes));
+        QVERIFY(QFile::link(target, path));
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(m_root->filePath(QStringLiteral("nothing")), path));
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(path));
+        QVERIFY(writeFile(path + QStringLiteral("/inside"), bytes));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+    if (kind == QLatin1String("foreign")) {
+        if (::geteuid() != 0) {
+            QSKIP("needs root to give a file to another user");
+        }
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+    }
+    if (kind == QLatin1String("locked")) {
+        // As another run holds the file it is writing.
+        held = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QVERIFY(::flock(held, LOCK_EX) == 0);
+    }
+    const struct stat before = statOf(path);
+
+    startWindow();
+    verifyStartedNormally();
+    const struct stat after = statOf(path);
+    if (held >= 0) {
+        ::close(held);
+    }
+    if (removed) {
+        QCOMPARE(after.st_mode, mode_t(0));
+    } else {
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_uid, before.st_uid);
+    }
+    if (kind == QLatin1String("link")) {
+        QVERIFY(test::readFile(target) == bytes);
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(test::readFile(path + QStringLiteral("/inside")) == bytes);
+    } else if (!removed && S_ISREG(before.st_mode)) {
+        QVERIFY(test::readFile(path) == bytes.left(before.st_size));
+    }
+    m_form->close();
+    QVERIFY(!QFileInfo::exists(copyPath()));
 }
 
 // Past the file-size limit the write fails (SIGXFSZ ignored), and what was written goes.

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void typingCompletesAndSearchesOnce();
     void typingTextNoItemBegins();
     void fruitlessCommitAsksOnceAfterTheEvent();
+    void commitAsTheBoxTakesTheFocusIsNoSecondAction();
 
     void cellClickShowsTheLaidOutText_data();
     void cellClickShowsTheLaidOutText();
@@ -455,6 +456,58 @@ void LookupTest::fruitlessCommitAsksOnceAfterTheEvent()
 
     QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("对不起没有找到相关信息！请重新输入关键词")});
     QCOMPARE(m_categories->currentText(), QStringLiteral("字不"));
+    QCOMPARE(m_keyword->text(), QStringLiteral("字不"));
+    QCOMPARE(m_form->statusLine(), QStringLiteral("关于字不的信息,共搜索到0条"));
+    QCOMPARE(listedIds(), m_allIds);
+}
+
+// Commits `text` into `target` as soon as a message box is shown, as IBus's Qt module commits the
+// composition it still holds when a box takes the focus.
+class LateCommit : public QObject
+{
+public:
+    LateCommit(QWidget *target, const QString &text) : m_target(target), m_text(text)
+    {
+        qApp->installEventFilter(this);
+    }
+    bool delivered() const { return m_delivered; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_delivered && event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched)) {
+            m_delivered = true;
+            QInputMethodEvent commit;
+            commit.setCommitString(m_text);
+            QApplication::sendEvent(m_target, &commit);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_target;
+    QString m_text;
+    bool m_delivered = false;
+};
+
+// A slow input method may still hold a composition when the action's message box takes the focus,
+// and IBus's Qt module commits what it holds into the box losing the focus then. That text comes
+// while the action runs, from no key of the user's, who cannot type into the window behind a
+// modal box: it starts no second search and opens no second box.
+void LookupTest::commitAsTheBoxTakesTheFocusIsNoSecondAction()
+{
+    QLineEdit *edit = m_categories->lineEdit();
+    LateCommit late(m_categories, QStringLiteral("不"));
+    m_categories->setFocus();
+    edit->selectAll();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("字不"));
+    QApplication::sendEvent(edit, &commit);
+    test::handlePostedEvents();
+    test::handlePostedEvents();
+
+    QVERIFY(late.delivered());
+    QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("对不起没有找到相关信息！请重新输入关键词")});
     QCOMPARE(m_keyword->text(), QStringLiteral("字不"));
     QCOMPARE(m_form->statusLine(), QStringLiteral("关于字不的信息,共搜索到0条"));
     QCOMPARE(listedIds(), m_allIds);

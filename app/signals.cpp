@@ -1,0 +1,118 @@
+#include "app/signals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace verdanth::app {
+
+#ifdef Q_OS_WIN
+
+EndSignals::EndSignals(QObject *parent) : QObject(parent) {}
+
+EndSignals::~EndSignals() = default;
+
+int EndSignals::finish(int status)
+{
+    return status;
+}
+
+#else
+
+namespace {
+
+constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Written by the handler, read by the loop; -1 while no instance exists.
+int writeEnd = -1;
+int readEnd = -1;
+// The first ending signal, for finish().
+volatile std::sig_atomic_t received = 0;
+
+// Only async-signal-safe calls, and errno kept for the code the signal interrupted.
+extern "C" void onEndingSignal(int number)
+{
+    const int saved = errno;
+    if (received == 0) {
+        received = number;
+    }
+    const char byte = static_cast<char>(number);
+    // A full socket already holds a byte, which is all the loop needs.
+    [[maybe_unused]] const ssize_t ignored = ::write(writeEnd, &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+EndSignals::EndSignals(QObject *parent) : QObject(parent)
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) {
+        // The signals keep their default: the run ends at once, as without this.
+        return;
+    }
+    readEnd = ends[0];
+    writeEnd = ends[1];
+    m_notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(readEnd, bytes, sizeof bytes) > 0) {
+        }
+        m_notifier->setEnabled(false);
+        m_ended = true;
+        Q_EMIT ending();
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    // A write of the working copy or a wait of the loop that the signal interrupts goes on.
+    action.sa_flags = SA_RESTART;
+    for (const int number : endingSignals) {
+        struct sigaction previous = {};
+        // A signal ignored when the program was started (nohup) stays ignored.
+        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            ::sigaction(number, &action, nullptr);
+        }
+    }
+}
+
+EndSignals::~EndSignals()
+{
+    if (readEnd < 0) {
+        return;
+    }
+    // From here on a signal ends the process at once: there is no loop left to end the run.
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int number : endingSignals) {
+        struct sigaction current = {};
+        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == onEndingSignal) {
+            ::sigaction(number, &action, nullptr);
+        }
+    }
+    ::close(writeEnd);
+    ::close(readEnd);
+    writeEnd = readEnd = -1;
+}
+
+int EndSignals::finish(int status)
+{
+    if (const int number = received; number != 0) {
+        std::signal(number, SIG_DFL);
+        std::raise(number);
+    }
+    return status;
+}
+
+#endif
+
+} // namespace verdanth::app
