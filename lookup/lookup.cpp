@@ -7,6 +7,7 @@
 #include "lookup/datagrid.h"
 #include "lookup/detail.h"
 #include "lookup/statusline.h"
+#include "lookup/suggest.h"
 #include "lookup/texts.h"
 #include "lookup/titlelist.h"
 
@@ -150,9 +151,21 @@ void Lookup::showCurrent(QPlainTextEdit &box)
     showDetail(box, content, m_activeKeyword);
 }
 
+QStringList Lookup::suggest(const QString &typed)
+{
+    if (!m_workingCopy) {
+        return {};
+    }
+    if (!m_suggestions) {
+        m_suggestions = std::make_unique<Suggestions>(database());
+    }
+    return m_suggestions->suggest(typed);
+}
+
 void Lookup::close()
 {
     // The connection first: a file still open cannot be deleted on Windows.
+    m_suggestions.reset();
     m_database.reset();
     m_workingCopy.reset();
 }

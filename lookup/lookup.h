@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@ namespace verdanth::lookup {
 
 class DataGrid;
 class StatusLine;
+class Suggestions;
 class TitleList;
 
 // The statements the lookup runs on table data. The keyword is bound as :keyword and never
@@ -53,6 +55,9 @@ public:
     // The grid's current row's 内容 in the detail box, read from the working copy and marked for
     // the keyword behind the listing; an empty box when no row is current.
     void showCurrent(QPlainTextEdit &box);
+    // The names suggested for what the search box holds (suggest.h); none while no working copy
+    // has been written.
+    QStringList suggest(const QString &typed);
     // The shut-down: closes the connection, then deletes the working copy this run wrote;
     // failures are ignored.
     void close();
@@ -70,6 +75,8 @@ private:
     TitleList *m_titles;
     std::unique_ptr<data::WorkingCopy> m_workingCopy;
     std::unique_ptr<data::Database> m_database;
+    // Made on the first suggestion, so the start-up does not pay for the name index.
+    std::unique_ptr<Suggestions> m_suggestions;
     // The keyword behind the rows listed now, which the detail view marks; empty after the list
     // action or a fruitless search, when the whole table is listed.
     QString m_activeKeyword;
