@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/shell.h"
+#include "app/suggestbox.h"
 #include "lookup/datagrid.h"
 #include "lookup/detail.h"
 #include "lookup/links.h"
@@ -72,6 +73,14 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 
     m_lookup = new lookup::Lookup(
         *ui->DBGrid1, *m_statusLine, [this](const QString &text) { inform(text); }, this);
+    m_suggestBox = new app::SuggestBox(
+        *ui->searchkeyword,
+        [this](const QString &typed) {
+            QStringList names;
+            guarded([&] { names = m_lookup->suggest(typed); });
+            return names;
+        },
+        this);
 
     bind(ui->Button_Close, &QPushButton::clicked, &TForm1::Button_CloseClick);
     bind(ui->Button_Refresh, &QPushButton::clicked, &TForm1::Button_RefreshClick);

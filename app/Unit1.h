@@ -6,6 +6,10 @@
 
 class QLabel;
 
+namespace verdanth::app {
+class SuggestBox;
+}
+
 namespace Ui {
 class TForm1;
 }
@@ -71,6 +75,8 @@ private:
     verdanth::lookup::StatusLine *m_statusLine = nullptr;
     QLabel *m_contactLine = nullptr;
     verdanth::lookup::Lookup *m_lookup = nullptr;
+    // The names suggested under the search box as the user types.
+    verdanth::app::SuggestBox *m_suggestBox = nullptr;
     bool m_wheelHooked = false;
     bool m_closed = false;
     // Placed before its frame was known, so placed again, once, as soon as it is.
