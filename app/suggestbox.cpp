@@ -22,6 +22,10 @@ SuggestBox::SuggestBox(QLineEdit &box, Suggest suggest, QObject *parent)
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setModel(m_list);
     m_completer->setMaxVisibleItems(10);
+    // The completer makes the name that starts with its prefix current as the popup opens, and a
+    // screen reader would speak it as if the user had moved there: a prefix no name starts with
+    // (a noncharacter) leaves none current until Down or Up.
+    m_completer->setCompletionPrefix(QString(QChar(0xFFFF)));
     // Not the box's own completer: that one writes each name the cursor passes into the box,
     // and Esc would then keep a name the user never chose.
     m_completer->setWidget(&m_box);
