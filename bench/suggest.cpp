@@ -47,8 +47,8 @@ const std::vector<Way> &ways()
 {
     static const std::vector<Way> list{
         {"characters", QStringLiteral("健脾"), false},     {"traditional", QStringLiteral("黨黃"), false},
-        {"initials", QStringLiteral("rdjp"), false},       {"initial-one", QStringLiteral("h"), false},
-        {"full-pinyin", QStringLiteral("rendang"), false}, {"apart", QStringLiteral("ren dang"), false},
+        {"initials", QStringLiteral("jpt"), false},       {"initial-one", QStringLiteral("h"), false},
+        {"full-pinyin", QStringLiteral("jianpi"), false}, {"apart", QStringLiteral("jian pi"), false},
         {"no-hit", QStringLiteral("xqzkx"), false},        {"words", QStringLiteral("人参 甘草"), true},
         {"words-rare", QStringLiteral("人参 麝香"), true}};
     return list;
