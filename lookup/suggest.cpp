@@ -120,34 +120,55 @@ NameIndex::NameIndex(const PinyinTable &table, const QStringList &names) : m_tab
     }
     // A name many rows share is kept once, where it first comes.
     QSet<QString> seen;
-    struct Reading
-    {
-        std::uint32_t initials = 0;
-        std::vector<std::uint16_t> ids;
+    seen.reserve(names.size());
+    // Each distinct character's readings are looked up once: a slot for each character of the
+    // basic plane, a hash for the rest.
+    std::vector<std::int32_t> basic(0x10000, -1);
+    QHash<char32_t, std::int32_t> beyond;
+    const auto distinct = [&](char32_t c) {
+        std::int32_t &slot = c < 0x10000 ? basic[c] : beyond[c];
+        if (slot < 0) {
+            slot = static_cast<std::int32_t>(m_readingStart.size());
+            m_readingStart.push_back(static_cast<std::uint32_t>(m_readings.size()));
+            std::uint32_t initials = 0;
+            for (const std::uint16_t id : table.readings(c)) {
+                m_readings.push_back(id);
+                initials |= 1u << (m_syllables[id][0] - 'a');
+            }
+            m_distinctInitials.push_back(initials);
+        }
+        return static_cast<std::uint32_t>(slot);
     };
-    QHash<char32_t, Reading> known;
+    // Sized once: grown name by name, the arrays would be copied over and over at scale.
+    qsizetype units = 0;
+    for (const QString &text : names) {
+        units += text.size();
+    }
+    m_names.reserve(static_cast<std::size_t>(names.size()));
+    m_chars.reserve(static_cast<std::size_t>(units));
+    m_initials.reserve(static_cast<std::size_t>(units));
+    m_distinct.reserve(static_cast<std::size_t>(units));
     for (const QString &text : names) {
         if (text.isEmpty() || seen.contains(text)) {
             continue;
         }
         seen.insert(text);
-        const std::u32string chars = codePoints(text);
-        m_names.push_back({text, static_cast<std::uint32_t>(m_chars.size()), static_cast<std::uint32_t>(chars.size())});
-        for (const char32_t c : chars) {
-            auto found = known.find(c);
-            if (found == known.end()) {
-                Reading reading;
-                reading.ids = table.readings(c);
-                for (const std::uint16_t id : reading.ids) {
-                    reading.initials |= 1u << (m_syllables[id][0] - 'a');
-                }
-                found = known.insert(c, std::move(reading));
+        const auto first = static_cast<std::uint32_t>(m_chars.size());
+        const QChar *at = text.constData();
+        const QChar *end = at + text.size();
+        while (at != end) {
+            char32_t c = at->unicode();
+            if (at->isHighSurrogate() && at + 1 != end && at[1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(*at, at[1]);
+                ++at;
             }
+            ++at;
+            const std::uint32_t slot = distinct(c);
             m_chars.push_back(c);
-            m_initials.push_back(found->initials);
-            m_readingStart.push_back(static_cast<std::uint32_t>(m_readings.size()));
-            m_readings.insert(m_readings.end(), found->ids.begin(), found->ids.end());
+            m_distinct.push_back(slot);
+            m_initials.push_back(m_distinctInitials[slot]);
         }
+        m_names.push_back({text, first, static_cast<std::uint32_t>(m_chars.size()) - first});
     }
     m_readingStart.push_back(static_cast<std::uint32_t>(m_readings.size()));
 }
@@ -228,7 +249,8 @@ bool NameIndex::syllablesAt(std::uint32_t character, std::uint32_t end, const Le
         return false;
     }
     const std::size_t left = letters.text.size() - from;
-    for (std::uint32_t r = m_readingStart[character]; r < m_readingStart[character + 1]; ++r) {
+    const std::uint32_t slot = m_distinct[character];
+    for (std::uint32_t r = m_readingStart[slot]; r < m_readingStart[slot + 1]; ++r) {
         const std::string &syllable = m_syllables[m_readings[r]];
         if (!letters.fits(from, std::min(syllable.size(), left))) {
             continue;

@@ -59,9 +59,13 @@ private:
     const PinyinTable &m_table;
     std::vector<Name> m_names;
     std::vector<char32_t> m_chars;
-    // For each character of m_chars: the first letters of its readings as bits (a is bit 0) and
-    // where its syllable ids start in m_readings (one more entry: the end).
+    // For each character of m_chars: the first letters of its readings as bits (a is bit 0), and
+    // which distinct character it is.
     std::vector<std::uint32_t> m_initials;
+    std::vector<std::uint32_t> m_distinct;
+    // For each distinct character: its initials, and where its syllable ids start in m_readings
+    // (one more entry: the end).
+    std::vector<std::uint32_t> m_distinctInitials;
     std::vector<std::uint32_t> m_readingStart;
     std::vector<std::uint16_t> m_readings;
     std::vector<std::string> m_syllables;
