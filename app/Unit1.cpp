@@ -80,7 +80,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
             guarded([&] { names = m_lookup->suggest(typed); });
             return names;
         },
-        this);
+        [this] { guarded([this] { m_lookup->prepareSuggestions(); }); }, this);
 
     bind(ui->Button_Close, &QPushButton::clicked, &TForm1::Button_CloseClick);
     bind(ui->Button_Refresh, &QPushButton::clicked, &TForm1::Button_RefreshClick);

@@ -12,9 +12,9 @@
 
 namespace verdanth::app {
 
-SuggestBox::SuggestBox(QLineEdit &box, Suggest suggest, QObject *parent)
-    : QObject(parent), m_box(box), m_suggest(std::move(suggest)), m_completer(new QCompleter(this)),
-      m_list(new lookup::SuggestionList(this))
+SuggestBox::SuggestBox(QLineEdit &box, Suggest suggest, Prepare prepare, QObject *parent)
+    : QObject(parent), m_box(box), m_suggest(std::move(suggest)), m_prepare(std::move(prepare)),
+      m_completer(new QCompleter(this)), m_list(new lookup::SuggestionList(this))
 {
     setObjectName(QStringLiteral("searchkeywordSuggestions"));
     m_completer->setObjectName(QStringLiteral("searchkeywordCompleter"));
@@ -182,6 +182,12 @@ bool SuggestBox::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
+    }
+    if (watched == &m_box && event->type() == QEvent::FocusIn && !m_prepared) {
+        m_prepared = true;
+        // Once the focus has come and been drawn: the click that brought it empties the box first.
+        QMetaObject::invokeMethod(
+            this, [this] { m_prepare(); }, Qt::QueuedConnection);
     }
     if (watched == &m_box && event->type() == QEvent::InputMethod) {
         const auto *input = static_cast<QInputMethodEvent *>(event);

@@ -27,8 +27,11 @@ class SuggestBox : public QObject
 
 public:
     using Suggest = std::function<QStringList(const QString &typed)>;
+    using Prepare = std::function<void()>;
 
-    SuggestBox(QLineEdit &box, Suggest suggest, QObject *parent = nullptr);
+    // `prepare` readies what `suggest` needs; it runs once, after the box first takes the focus
+    // (the start-up gives it to another control), while the user has yet to type.
+    SuggestBox(QLineEdit &box, Suggest suggest, Prepare prepare, QObject *parent = nullptr);
 
     // The popup, made with the first suggestions.
     QAbstractItemView *popup() const;
@@ -46,9 +49,11 @@ private:
 
     QLineEdit &m_box;
     Suggest m_suggest;
+    Prepare m_prepare;
     QCompleter *m_completer;
     lookup::SuggestionList *m_list;
     bool m_popupMade = false;
+    bool m_prepared = false;
     // An input method is composing: the popup stays closed until it commits or gives up.
     bool m_composing = false;
 };

@@ -5,9 +5,9 @@
 // handled. For each way of matching a name the box holds the text but for its last character,
 // which is the keystroke timed. The several-words way runs an SQL statement over 内容: it is set
 // against raw SQLite running the equivalent statement on the same file, one after the other in
-// every run, so the machine's load weighs on both alike. "first" is the first keystroke of a
-// window, which builds the name index. A plain QLineEdit taking the same key and repainting, in
-// the same run, is the floor. Medians.
+// every run, so the machine's load weighs on both alike. "focus" is the focus coming to a
+// window's search box, after which the name index is read; "first" the first keystroke after it.
+// A plain QLineEdit taking the same key and repainting, in the same run, is the floor. Medians.
 #include "lookup/suggest.h"
 
 #include "app/Unit1.h"
@@ -46,10 +46,10 @@ struct Way
 const std::vector<Way> &ways()
 {
     static const std::vector<Way> list{
-        {"characters", QStringLiteral("健脾"), false},     {"traditional", QStringLiteral("黨黃"), false},
+        {"characters", QStringLiteral("健脾"), false},    {"traditional", QStringLiteral("黨黃"), false},
         {"initials", QStringLiteral("jpt"), false},       {"initial-one", QStringLiteral("h"), false},
         {"full-pinyin", QStringLiteral("jianpi"), false}, {"apart", QStringLiteral("jian pi"), false},
-        {"no-hit", QStringLiteral("xqzkx"), false},        {"words", QStringLiteral("人参 甘草"), true},
+        {"no-hit", QStringLiteral("xqzkx"), false},       {"words", QStringLiteral("人参 甘草"), true},
         {"words-rare", QStringLiteral("人参 麝香"), true}};
     return list;
 }
@@ -156,15 +156,19 @@ int main(int argc, char **argv)
 
     // The first keystroke of a window, each in a window of its own.
     std::vector<double> first;
+    std::vector<double> focus;
     for (int i = 0; i < std::max(1, count / 4); ++i) {
         TForm1 form;
         form.show();
         form.activateWindow();
         QApplication::processEvents();
         auto *box = form.findChild<QLineEdit *>(QStringLiteral("searchkeyword"));
-        box->setFocus();
+        // The focus coming to the box, and what it sets off once it has come: the name index read.
+        const auto start = std::chrono::steady_clock::now();
+        box->setFocus(Qt::MouseFocusReason);
         box->clear();
         QApplication::processEvents();
+        focus.push_back(msSince(start));
         first.push_back(keystroke(form, *box, QStringLiteral("h")));
     }
 
@@ -207,6 +211,8 @@ int main(int argc, char **argv)
         std::printf("%-12s %8s %8s %10s %10s %8s\n", "way", "names", "ms", "floor ms", "raw ms", "ratio");
     }
     const double floorMs = median(floor);
+    std::printf(tsv ? "%s\t%d\t%.3f\t%.3f\t%.3f\t%s\n" : "%-12s %8d %8.3f %10.3f %10.3f %8s\n", "focus", 0,
+                median(focus), floorMs, 0.0, "-");
     std::printf(tsv ? "%s\t%d\t%.3f\t%.3f\t%.3f\t%s\n" : "%-12s %8d %8.3f %10.3f %10.3f %8s\n", "first", 0,
                 median(first), floorMs, 0.0, "-");
     for (const Way &way : ways()) {

@@ -162,6 +162,17 @@ QStringList Lookup::suggest(const QString &typed)
     return m_suggestions->suggest(typed);
 }
 
+void Lookup::prepareSuggestions()
+{
+    if (!m_workingCopy) {
+        return;
+    }
+    if (!m_suggestions) {
+        m_suggestions = std::make_unique<Suggestions>(database());
+    }
+    m_suggestions->prepare();
+}
+
 void Lookup::close()
 {
     // The connection first: a file still open cannot be deleted on Windows.

@@ -58,6 +58,8 @@ public:
     // The names suggested for what the search box holds (suggest.h); none while no working copy
     // has been written.
     QStringList suggest(const QString &typed);
+    // Reads the names the suggestions match before the first is asked for.
+    void prepareSuggestions();
     // The shut-down: closes the connection, then deletes the working copy this run wrote;
     // failures are ignored.
     void close();

@@ -354,6 +354,11 @@ QStringList Suggestions::suggest(const QString &typed)
     if (words.size() > 1 && !pinyin) {
         return byWords(words);
     }
+    return index().match(typed);
+}
+
+const NameIndex &Suggestions::index()
+{
     if (!m_index) {
         data::Statement names(m_database, QStringLiteral("Select 标题 from data"));
         QStringList titles;
@@ -362,7 +367,7 @@ QStringList Suggestions::suggest(const QString &typed)
         }
         m_index = std::make_unique<NameIndex>(PinyinTable::embedded(), titles);
     }
-    return m_index->match(typed);
+    return *m_index;
 }
 
 QStringList Suggestions::byWords(const QStringList &words) const

@@ -88,8 +88,11 @@ public:
     Suggestions &operator=(const Suggestions &) = delete;
 
     QStringList suggest(const QString &typed);
+    // Builds the name index now, ahead of the first suggestion.
+    void prepare() { index(); }
 
 private:
+    const NameIndex &index();
     QStringList byWords(const QStringList &words) const;
 
     const data::Database &m_database;
