@@ -1,6 +1,6 @@
 // The names suggested under the search box of the real window, on the sample collection: what
 // typing, pasting and an input method's commits offer, choosing with the mouse and the keyboard,
-// Esc, the focus and the caret, and that nothing specified changes: no search starts, a click in
+// Esc, the focus and the caret, and that the box otherwise works as before: no search starts, a click in
 // the box still empties it, Enter alone does nothing, the category box gets no popup.
 #include "app/Unit1.h"
 #include "lookup/titlelist.h"
