@@ -6,6 +6,10 @@
 
 class QModelIndex;
 
+namespace verdanth::app {
+class SuggestBox;
+}
+
 namespace Ui {
 class TForm1;
 }
@@ -80,6 +84,8 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     verdanth::lookup::StatusLine *m_statusLine = nullptr;
     verdanth::lookup::Lookup *m_lookup = nullptr;
+    // The names suggested under the search box as the user types.
+    verdanth::app::SuggestBox *m_suggestBox = nullptr;
     bool m_wheelHooked = false;
     bool m_closed = false;
     // Placed before its frame was known, so placed again, once, as soon as it is.

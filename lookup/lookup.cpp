@@ -3,6 +3,7 @@
 #include "data/error.h"
 #include "data/sqlite.h"
 #include "data/workingcopy.h"
+#include "lookup/suggest.h"
 #include "lookup/titlelist.h"
 
 #include <vector>
@@ -157,9 +158,34 @@ QString Lookup::content(int row)
     return statement.step() ? statement.text(0) : QString();
 }
 
+Suggestions *Lookup::suggestions()
+{
+    if (!m_workingCopy) {
+        return nullptr;
+    }
+    if (!m_suggestions) {
+        m_suggestions = std::make_unique<Suggestions>(database());
+    }
+    return m_suggestions.get();
+}
+
+QStringList Lookup::suggest(const QString &typed)
+{
+    Suggestions *names = suggestions();
+    return names != nullptr ? names->suggest(typed) : QStringList();
+}
+
+void Lookup::prepareSuggestions()
+{
+    if (Suggestions *names = suggestions()) {
+        names->prepare();
+    }
+}
+
 void Lookup::close()
 {
     // The connection first: a file still open cannot be deleted on Windows.
+    m_suggestions.reset();
     m_database.reset();
     m_workingCopy.reset();
 }

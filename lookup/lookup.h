@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -12,6 +13,7 @@ class WorkingCopy;
 
 namespace verdanth::lookup {
 
+class Suggestions;
 class TitleList;
 
 // The statements the lookup runs on table data. The keyword is bound as :keyword and never
@@ -56,6 +58,11 @@ public:
     // The keyword behind the rows listed now, which the detail view marks; empty after the list
     // action or a fruitless search, when the whole table is listed.
     const QString &activeKeyword() const { return m_activeKeyword; }
+    // The names suggested for what the search box holds (suggest.h); none while no working copy
+    // has been written.
+    QStringList suggest(const QString &typed);
+    // Reads the names the suggestions match before the first is asked for.
+    void prepareSuggestions();
     // The shut-down: closes the connection, then deletes the working copy this run wrote;
     // failures are ignored.
     void close();
@@ -63,6 +70,8 @@ public:
     TitleList *titles() const { return m_titles; }
 
 private:
+    // Made on the first call, none while no working copy has been written.
+    Suggestions *suggestions();
     const data::Database &database();
     // Replaces the list with the statement's result; returns its row count.
     int open(const QString &statement, const QString &keyword = QString());
@@ -70,6 +79,8 @@ private:
     TitleList *m_titles;
     std::unique_ptr<data::WorkingCopy> m_workingCopy;
     std::unique_ptr<data::Database> m_database;
+    // Made on the first suggestion, so the start-up does not pay for the name index.
+    std::unique_ptr<Suggestions> m_suggestions;
     QString m_activeKeyword;
 };
 

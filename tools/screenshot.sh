@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes screenshots of both pages of the real window under Xvfb, and of a text with a character
-# beyond the basic plane, for the README and for looking at the window after a visible change.
+# Takes screenshots of both pages of the real window under Xvfb, of a text with a character
+# beyond the basic plane and of the names suggested under the search box, for the README and for
+# looking at the window after a visible change.
 # Needs xvfb, xauth, xdotool and ImageMagick.
 #   tools/screenshot.sh [build-dir] [out-dir]
 # VERDANTH_SCALE=2 takes them on a screen at 200 % (QT_SCALE_FACTOR=2), named *-200.png.
@@ -56,6 +57,16 @@ xvfb-run -a -s "-screen 0 $((640 * scale))x$((700 * scale))x24" bash -c '
     xdotool mousemove $((X + $(at 80))) $((Y + $(at $((130 + 22 + 72 + 22))))) click 1
     sleep 0.5
     import -window "$window" "$out/screenshot-rare$suffix.png"
+    # The names suggested for pinyin initials typed into the search box (a click empties it),
+    # the second one current.
+    xdotool mousemove $((X + $(at 100))) $((Y + $(at $((130 + 22 + 29))))) click 1
+    xdotool type --delay 100 "bu"
+    sleep 0.5
+    xdotool key Down Down
+    sleep 0.5
+    # The list is a window of its own over the main one: taken from the screen, where both show.
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/screenshot-suggest$suffix.png"
+    xdotool key Escape
     # About page.
     xdotool mousemove $((X + $(at 110))) $((Y + $(at 142))) click 1
     sleep 0.5
@@ -65,4 +76,4 @@ xvfb-run -a -s "-screen 0 $((640 * scale))x$((700 * scale))x24" bash -c '
     wait $pid || true
 '
 rm -rf "$runtime"
-echo "wrote $out/screenshot-{lookup,rare,about}$suffix.png"
+echo "wrote $out/screenshot-{lookup,rare,suggest,about}$suffix.png"

@@ -328,6 +328,19 @@ class Program:
             texts.append(" ".join(labels))
         return texts
 
+    def suggestions(self):
+        """The names the search box's popup lists while it shows, in its order; None while it
+        does not show."""
+        app = self._app()
+        if app is None:
+            return None
+        for index in range(app.childCount):
+            window = app.getChildAtIndex(index)
+            popup = find(window, self.pyatspi.ROLE_LIST, "方剂名称提示") if window is not None else None
+            if popup is not None and popup.getState().contains(self.pyatspi.STATE_SHOWING):
+                return [item.name for item in popup if item is not None]
+        return None
+
     def centre_of(self, accessible):
         extents = accessible.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         return extents.x + extents.width // 2, extents.y + extents.height // 2

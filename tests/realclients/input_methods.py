@@ -15,7 +15,10 @@ that
   comes back when the box is closed;
 - a commit that the category box completes to an item searches once, for the item;
 - a commit that finds rows searches once;
-- text committed into the search box is searched by the 搜索 button.
+- text committed into the search box is searched by the 搜索 button;
+- each commit into the search box is offered the names it matches in one popup, none while
+  letters are being composed (the input method's own candidates stay in sight), and no search
+  starts.
 
 Where the input method cannot be started, the test fails and says why.
 """
@@ -242,6 +245,42 @@ def inside(method, program_path):
             fail(f"danggui typed into the search box left {program.text_of(box)!r}, not 当归")
         if program.notices[heard:] or program.boxes():
             fail("typing into the search box started a search")
+        popups = len(desktop.shown_windows(press.screen, program.process.pid))
+        offered = program.suggestions()
+        if not offered or "当归补血饮" not in offered:
+            fail(f"the commit 当归 offered {offered}, not 当归补血饮")
+        # With the names on show, letters being composed close them; the commit shows them again.
+        desktop.type_text(press, "buxue")
+        settle(1.0)
+        if program.suggestions() is not None:
+            fail(f"the names stayed on show while buxue was being composed: {program.suggestions()}")
+        if program.text_of(box) != "当归":
+            fail(f"composing buxue changed the search box to {program.text_of(box)!r}")
+        press("space")
+        settle(1.0)
+        program.pump()
+        if program.text_of(box) != "当归补血":
+            fail(f"buxue committed into the search box after 当归 left {program.text_of(box)!r}, not 当归补血")
+        if program.suggestions() != ["当归补血饮"]:
+            fail(f"the commit 当归补血 offered {program.suggestions()}, not 当归补血饮 alone")
+        shown = len(desktop.shown_windows(press.screen, program.process.pid))
+        if shown != popups:
+            fail(f"the program shows {shown} windows after the second commit, {popups} after the first: "
+                 f"one popup, shown again, was expected")
+        if program.notices[heard:] or program.boxes():
+            fail("committing into the search box with the names on show started a search")
+        press("Escape")
+        settle(0.5)
+        if program.suggestions() is not None or program.text_of(box) != "当归补血":
+            fail(f"Esc left the names {program.suggestions()} and the box {program.text_of(box)!r}")
+        note("the search box: 当归 and 补血 committed, each offered 当归补血饮 in one popup, none while composing")
+        # Back to 当归 for the search below.
+        press("BackSpace", "BackSpace")
+        settle(0.5)
+        press("Escape")
+        settle(0.5)
+        if program.text_of(box) != "当归":
+            fail(f"two Backspaces left {program.text_of(box)!r} in the search box")
         press.click(*program.centre_of(program.control(pyatspi.ROLE_PUSH_BUTTON, "搜索")))
         boxes = outcome("搜索 after typing into the search box", heard)
         found = collection.found("当归")

@@ -11,7 +11,9 @@ where it writes every utterance. It checks that
 - Tab through the page speaks each control's name;
 - a search, from the category box (Down) and from the 搜索 button (Space), speaks its count, and
   nothing claims the list has the focus while the keyboard stays where it was;
-- the list can be left by the keyboard: Shift+Tab on its first row, Ctrl+Tab from any row.
+- the list can be left by the keyboard: Shift+Tab on its first row, Ctrl+Tab from any row;
+- the names suggested under the search box are spoken as Down moves through them, and the search
+  box again when Esc closes them.
 
 Where the speech server or Orca cannot be started, the test fails and says why.
 """
@@ -226,6 +228,32 @@ def inside(program_path, log):
         if focus_is_in(grid):
             fail(f"Ctrl+Tab on the list's third row did not leave the list; Orca said {heard}")
         note(f"Ctrl+Tab from the third row left the list; Orca said {heard}")
+
+        # The names suggested for pinyin typed into the search box (a click empties it), heard
+        # one by one as Down moves through them, then the box again once Esc has closed them.
+        press.click(*program.centre_of(program.search_box()))
+        settle(1.0)
+        speech.after((), press, 0.5)
+        desktop.type_text(press, "bu")
+        settle(1.0)
+        names = program.suggestions()
+        if not names or len(names) < 2:
+            fail(f"bu typed into the search box suggested {names}")
+        heard = speech.after(("Down",), press, 1.5, until=names[0])
+        if names[0] not in " | ".join(heard):
+            fail(f"Down into the suggestions did not speak the first, {names[0]!r}; Orca said {heard}")
+        heard = speech.after(("Down",), press, 1.5, until=names[1])
+        if names[1] not in " | ".join(heard):
+            fail(f"Down in the suggestions did not speak the second, {names[1]!r}; Orca said {heard}")
+        note(f"Down, Down through the suggestions for bu: Orca said {heard}")
+        heard = speech.after(("Escape",), press, 1.5, until="搜索关键词")
+        if program.suggestions() is not None:
+            fail("Esc did not close the suggestions")
+        if "搜索关键词" not in " | ".join(heard):
+            fail(f"closing the suggestions did not speak the search box again; Orca said {heard}")
+        if program.text_of(program.search_box()) != "bu":
+            fail(f"Esc left {program.text_of(program.search_box())!r} in the search box, not bu")
+        note(f"Esc closed the suggestions; Orca said {heard}")
 
         program.close(press)
         note("closed, nothing left in the runtime directory")

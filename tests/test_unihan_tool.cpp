@@ -1,0 +1,207 @@
+// The build-time tool that makes the name suggestions' pinyin table from Unihan: every reading of
+// the four reading fields, toneless, ü as v; the simplified forms; the hand-kept corrections,
+// each refused without its reason.
+#include "data/error.h"
+#include "lookup/pinyin.h"
+#include "tests/support/testsupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using verdanth::lookup::PinyinTable;
+
+class UnihanToolTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void theEmbeddedTableIsUnihans();
+    void everyReadingWithoutTones_data();
+    void everyReadingWithoutTones();
+    void simplifiedForms();
+    void corrections();
+    void refuses_data();
+    void refuses();
+
+private:
+    struct Run
+    {
+        int exitCode;
+        QString errors;
+    };
+    static Run run(const QStringList &arguments);
+    QString write(const QString &name, const QString &text);
+    // The table made from small Unihan files and corrections of this test's own.
+    QByteArray table(const QString &corrections = {});
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+const char *const readings = "# Unihan_Readings.txt\n"
+                             "U+4EBA\tkMandarin\trén\n"
+                             "U+53C2\tkMandarin\tcān\n"
+                             "U+53C2\tkTGHZ2013\t031.060:cān 033.070:cēn 330.080:shēn\n"
+                             "U+67CF\tkHanyuPinyin\t21185.030:bǎi,bó,bò\n"
+                             "U+67CF\tkXHC1983\t0025.020:bǎi 0084.070:bó 0085.060:bò\n"
+                             "U+5973\tkMandarin\tnǚ\n"
+                             "U+5973\tkXHC1983\t0828.010*,0828.011:rǔ\n"
+                             "U+6B38\tkXHC1983\t0264.080:ê̄ 0264.080:ế 0264.080:ê̌ 0264.080:ề\n"
+                             "U+5463\tkHanyuPinyin\t10663.060:m̀\n"
+                             "U+55EF\tkMandarin\tǹg\n"
+                             "U+4EBA\tkDefinition\tman; people; mankind\n"
+                             "U+4EBA\tkCantonese\tjan4\n";
+const char *const variants = "U+4E7E\tkSimplifiedVariant\tU+4E7E U+5E72\n"
+                             "U+9EC3\tkSimplifiedVariant\tU+9EC4\n"
+                             "U+9EC4\tkTraditionalVariant\tU+9EC3\n"
+                             "U+5E72\tkSimplifiedVariant\tU+5E72\n";
+
+QStringList syllables(const PinyinTable &table, char32_t c)
+{
+    QStringList out;
+    for (const std::uint16_t id : table.readings(c)) {
+        const std::string_view syllable = table.syllable(id);
+        out << QString::fromLatin1(syllable.data(), static_cast<qsizetype>(syllable.size()));
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+UnihanToolTest::Run UnihanToolTest::run(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(UNIHAN_TOOL), arguments);
+    if (!tool.waitForFinished(120000)) {
+        return {-1, QStringLiteral("did not finish")};
+    }
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            QString::fromUtf8(tool.readAllStandardError())};
+}
+
+void UnihanToolTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+QString UnihanToolTest::write(const QString &name, const QString &text)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
+QByteArray UnihanToolTest::table(const QString &corrections)
+{
+    const QString out = m_dir->filePath(QStringLiteral("table"));
+    const Run result = run({write(QStringLiteral("Unihan_Readings.txt"), QString::fromUtf8(readings)),
+                            write(QStringLiteral("Unihan_Variants.txt"), QString::fromUtf8(variants)),
+                            write(QStringLiteral("corrections.txt"), corrections), out});
+    if (result.exitCode != 0) {
+        qWarning("%s", qPrintable(result.errors));
+        return {};
+    }
+    return verdanth::test::readFile(out);
+}
+
+void UnihanToolTest::theEmbeddedTableIsUnihans()
+{
+    // Debian's compressed files and the corrections give the very table the program embeds.
+    const QString out = m_dir->filePath(QStringLiteral("table"));
+    const Run result =
+        run({QStringLiteral(UNIHAN_READINGS), QStringLiteral(UNIHAN_VARIANTS), QStringLiteral(NAME_CORRECTIONS), out});
+    QCOMPARE(result.errors, QString());
+    QCOMPARE(result.exitCode, 0);
+    QFile embedded(QStringLiteral(":/pinyin/table"));
+    // The resource is registered with the first use of the embedded table.
+    PinyinTable::embedded();
+    QVERIFY(embedded.open(QIODevice::ReadOnly));
+    QCOMPARE(verdanth::test::readFile(out), embedded.readAll());
+}
+
+void UnihanToolTest::everyReadingWithoutTones_data()
+{
+    QTest::addColumn<uint>("character");
+    QTest::addColumn<QStringList>("syllables");
+    QTest::newRow("one field") << uint(U'人') << QStringList{QStringLiteral("ren")};
+    QTest::newRow("kMandarin and kTGHZ2013")
+        << uint(U'参') << QStringList{QStringLiteral("can"), QStringLiteral("cen"), QStringLiteral("shen")};
+    QTest::newRow("kHanyuPinyin's commas and kXHC1983 alike")
+        << uint(U'柏') << QStringList{QStringLiteral("bai"), QStringLiteral("bo")};
+    QTest::newRow("ü as v, starred places") << uint(U'女') << QStringList{QStringLiteral("nv"), QStringLiteral("ru")};
+    QTest::newRow("ê with a combining tone") << uint(U'欸') << QStringList{QStringLiteral("e")};
+    QTest::newRow("syllabic m") << uint(U'呣') << QStringList{QStringLiteral("m")};
+    QTest::newRow("syllabic ng") << uint(U'嗯') << QStringList{QStringLiteral("ng")};
+    QTest::newRow("no reading") << uint(U'乾') << QStringList{};
+}
+
+void UnihanToolTest::everyReadingWithoutTones()
+{
+    QFETCH(uint, character);
+    QFETCH(QStringList, syllables);
+    const QByteArray bytes = table();
+    QVERIFY(!bytes.isEmpty());
+    QCOMPARE(::syllables(PinyinTable(bytes), character), syllables);
+}
+
+void UnihanToolTest::simplifiedForms()
+{
+    const PinyinTable made(table());
+    QCOMPARE(made.simplified(U'乾'), std::vector<char32_t>{U'干'});
+    QCOMPARE(made.simplified(U'黃'), std::vector<char32_t>{U'黄'});
+    // A simplified character, or one that is its own simplified form, has none.
+    QVERIFY(made.simplified(U'黄').empty());
+    QVERIFY(made.simplified(U'干').empty());
+}
+
+void UnihanToolTest::corrections()
+{
+    const PinyinTable made(table(QStringLiteral("# a comment\n\n"
+                                                "variant\t黃耆\t黄芪\tthe old name\n"
+                                                "reading\t人\tshen\tnot so, but a test\n")));
+    QCOMPARE(syllables(made, U'人'), (QStringList{QStringLiteral("ren"), QStringLiteral("shen")}));
+    QCOMPARE(made.phrases().size(), std::size_t(1));
+    QCOMPARE(made.phrases().front().typed, std::u32string(U"黃耆"));
+    QCOMPARE(made.phrases().front().written, std::u32string(U"黄芪"));
+}
+
+void UnihanToolTest::refuses_data()
+{
+    QTest::addColumn<QString>("corrections");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no reason") << QStringLiteral("variant\t蔘\t参\n")
+                               << QStringLiteral("corrections.txt:1: needs four fields");
+    QTest::newRow("empty reason") << QStringLiteral("# x\nreading\t参\tshen\t\n")
+                                  << QStringLiteral("corrections.txt:2: needs four fields");
+    QTest::newRow("unknown kind") << QStringLiteral("varaint\t蔘\t参\twhy\n")
+                                  << QStringLiteral("corrections.txt:1: unknown kind 'varaint'");
+    QTest::newRow("lengths differ") << QStringLiteral("variant\t栝樓\t瓜蒌子\twhy\n")
+                                    << QStringLiteral("corrections.txt:1: a variant and the form it stands for");
+    QTest::newRow("reading with a tone") << QStringLiteral("reading\t参\tshēn\twhy\n")
+                                         << QStringLiteral("corrections.txt:1: a reading is one character");
+    QTest::newRow("reading of two characters") << QStringLiteral("reading\t人参\tshen\twhy\n")
+                                               << QStringLiteral("corrections.txt:1: a reading is one character");
+}
+
+void UnihanToolTest::refuses()
+{
+    QFETCH(QString, corrections);
+    QFETCH(QString, message);
+    const QString out = m_dir->filePath(QStringLiteral("table"));
+    const Run result = run({write(QStringLiteral("Unihan_Readings.txt"), QString::fromUtf8(readings)),
+                            write(QStringLiteral("Unihan_Variants.txt"), QString::fromUtf8(variants)),
+                            write(QStringLiteral("corrections.txt"), corrections), out});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
+    QVERIFY(!QFile::exists(out));
+}
+
+QTEST_GUILESS_MAIN(UnihanToolTest)
+#include "test_unihan_tool.moc"
