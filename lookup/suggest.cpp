@@ -347,7 +347,7 @@ Suggestions::~Suggestions() = default;
 QStringList Suggestions::suggest(const QString &typed)
 {
     const QStringList words = suggestionWords(typed);
-    if (words.isEmpty()) {
+    if (words.isEmpty() || words.size() > suggestionWordLimit) {
         return {};
     }
     const bool pinyin = std::all_of(typed.begin(), typed.end(), [](QChar c) { return pinyinLetter(c.unicode()) >= 0; });

@@ -18,6 +18,9 @@ class PinyinTable;
 
 // At most this many names are suggested at a time.
 constexpr int suggestionLimit = 10;
+// A text of more words than this is no name being looked up but a pasted text: it gets no
+// suggestions, as one statement testing each word would grow past what SQLite parses.
+constexpr int suggestionWordLimit = 16;
 
 // The words of a typed text: the runs between ASCII spaces, full-width spaces, 、 and ，.
 QStringList suggestionWords(const QString &typed);

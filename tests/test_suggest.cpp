@@ -261,6 +261,14 @@ void SuggestTest::severalWords_data()
     QTest::newRow("full-width comma") << QStringLiteral("黄芪，人参") << both;
     QTest::newRow("three words") << QStringLiteral("人参 黄芪 当归") << QStringList{QStringLiteral("补气方")};
     QTest::newRow("no row holds both") << QStringLiteral("人参 麒麟") << QStringList{};
+    // Each row holds 人参, so only the number of words keeps these from being offered.
+    QTest::newRow("as many words as may be")
+        << QStringList(suggestionWordLimit, QStringLiteral("人参")).join(QLatin1Char(' '))
+        << QStringList{QStringLiteral("人参败毒散"), QStringLiteral("黄芪人参汤"), QStringLiteral("参芪膏"),
+                       QStringLiteral("补气方")};
+    QTest::newRow("more words than may be")
+        << QStringList(suggestionWordLimit + 1, QStringLiteral("人参")).join(QLatin1Char(' ')) << QStringList{};
+    QTest::newRow("a pasted page") << QStringLiteral("人参 黄芪 ").repeated(2000) << QStringList{};
     // Letters apart are pinyin syllables, not words to look for in the texts.
     QTest::newRow("pinyin apart") << QStringLiteral("ren shen")
                                   << QStringList{QStringLiteral("人参败毒散"), QStringLiteral("黄芪人参汤")};
