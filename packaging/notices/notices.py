@@ -72,15 +72,18 @@ def source_of(part):
 class Input:
     """One thing the link took in: an object file, an archive's member, or a shared library."""
 
-    def __init__(self, path, member=None, needed=False):
+    def __init__(self, path, member=None, needed=False, tree=None):
         self.path = path if needed else os.path.normpath(path)
         self.member = member
         self.needed = needed
+        self.tree = tree
 
     @property
     def own(self):
-        # The build tree's own files are named relative to it; everything else by its full path.
-        return not self.needed and not os.path.isabs(self.path)
+        # The build tree's own files are named relative to it, or by a full name inside it.
+        if self.needed:
+            return False
+        return not os.path.isabs(self.path) or bool(self.tree and self.path.startswith(self.tree + os.sep))
 
     def __str__(self):
         if self.needed:
@@ -103,7 +106,9 @@ SHARED = re.compile(r"\.so(\.\d+)*$")
 
 
 def read_map(path):
-    """The archive members and the objects a GNU ld map says the link took in."""
+    """The archive members and the objects a GNU ld map says the link took in. The map is the
+    one the build writes, app/verdanth.map: the folder above it is the build tree."""
+    tree = os.path.dirname(os.path.dirname(os.path.abspath(path)))
     inputs = []
     in_members = False
     with open(path, encoding="utf-8", errors="replace") as f:
@@ -117,7 +122,7 @@ def read_map(path):
             if in_members:
                 found = MEMBER.match(line)
                 if found:
-                    inputs.append(Input(found.group(1), found.group(2)))
+                    inputs.append(Input(found.group(1), found.group(2), tree=tree))
                 continue
             found = LOAD.match(line)
             if found:
@@ -125,7 +130,7 @@ def read_map(path):
                 # Archives count by the members taken in, shared libraries by what the executable
                 # needs; linker scripts (libc.so) name only those.
                 if not loaded.endswith(".a") and not SHARED.search(loaded) and not loaded.endswith(".so"):
-                    inputs.append(Input(loaded))
+                    inputs.append(Input(loaded, tree=tree))
     if not inputs:
         raise Fault(f"{path} names nothing the link took in: is it a linker map?")
     return inputs
@@ -185,16 +190,26 @@ def licence_files(parts):
     return [(name, os.path.join(LICENSES, name)) for name in names]
 
 
-def notice(parts, home_url):
+def windows_text(data):
+    """A text as Notepad shows it right on every Windows 10: UTF-8 with a BOM, CR LF lines."""
+    text = data.decode("utf-8").lstrip("\ufeff").replace("\r\n", "\n")
+    if "\r" in text:
+        raise Fault("a text with a lone CR")
+    return b"\xef\xbb\xbf" + text.replace("\n", "\r\n").encode("utf-8")
+
+
+def notice(parts, own_source):
     """The readme's list of parts: name, copyright, licence and its texts, where the source is."""
     lines = []
+
+    def field(title, value):
+        lines.append("    " + "\n      ".join(_wrap(f"{title}: {value}", 72).split("\n")))
+
     for part in parts:
         lines.append(f"  {part['name']}")
-        lines.append(f"    Copyright: {part['copyright']}" if part.get("copyright") else "    Copyright: none claimed")
-        texts = ", ".join("LICENSES/" + text for text in part["texts"])
-        lines.append(f"    Licence: {part['licence']} ({texts})")
-        source = source_of(part) if part["id"] != "verdanth" else f"{home_url} (this release's source)"
-        lines.append(f"    Source: {source}")
+        field("Copyright", part.get("copyright") or "none claimed")
+        field("Licence", f"{part['licence']} (" + ", ".join("LICENSES\\" + text for text in part["texts"]) + ")")
+        field("Source", own_source if part["id"] == "verdanth" else source_of(part))
         lines.append("")
     return "\n".join(lines).rstrip("\n")
 
@@ -213,7 +228,7 @@ def check_zip(parts, zip_path):
                 faults.append(f"{zip_path} lacks {member}")
                 continue
             with open(path, "rb") as f:
-                if archive.read(member) != f.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"):
+                if archive.read(member) != windows_text(f.read()):
                     faults.append(f"{zip_path}: {member} is not the text in {path}")
         extra = [name for name in names if name.startswith("LICENSES/") and
                  name[len("LICENSES/"):] not in dict(licence_files(parts))]
