@@ -39,6 +39,8 @@ def load(path=PARTS):
         for key in ("id", "name", "licence", "texts", "source"):
             if not part.get(key):
                 raise Fault(f"{path}: a part without {key}: {part.get('id') or part.get('name')}")
+        if len(part["name"]) > 74:
+            raise Fault(f"{path}: {part['id']}'s name is longer than the readme's line: {part['name']}")
         if part["id"] in ids:
             raise Fault(f"{path}: two parts named {part['id']}")
         ids.add(part["id"])
