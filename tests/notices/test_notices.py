@@ -7,6 +7,7 @@ show each fault, then on the map of the executable this build linked.
 import argparse
 import io
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -201,6 +202,31 @@ class ThisBuild(unittest.TestCase):
         self.assertIn("sqlite", ids)
         # The program's own code is in the map too, not only what it links.
         self.assertTrue(any(item.own for item, _ in owners))
+
+
+class ThisBuildsZip(unittest.TestCase):
+    def setUp(self):
+        if ARGS.build != "windows":
+            self.skipTest("a zip is made of a Windows build")
+
+    def test_the_zip_of_this_executable_carries_its_notices(self):
+        exe = os.path.join(os.path.dirname(os.path.abspath(ARGS.map)), "verdanth.exe")
+        with tempfile.TemporaryDirectory() as folder:
+            output = os.path.join(folder, "verdanth-1.0-windows-x64.zip")
+            result = subprocess.run(
+                [sys.executable, os.path.join(TOP, "packaging", "windows", "make-zip.py"), "--version", "1.0",
+                 "--arch", "x64", "--exe", exe, "--map", ARGS.map,
+                 "--readme", os.path.join(TOP, "packaging", "windows", "README.txt.in"),
+                 "--source", "verdanth-1.0-source.tar.gz", "--epoch", "0", "--output", output],
+                capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            _, parts = notices.linked_parts("windows", ARGS.map)
+            notices.check_zip(parts, output)
+            with zipfile.ZipFile(output) as archive:
+                readme = archive.read("README.txt").decode("utf-8-sig")
+            self.assertNotRegex(readme, r"@[A-Z_]+@", "a placeholder left in the readme")
+            for part in parts:
+                self.assertIn(part["licence"], readme)
 
 
 if __name__ == "__main__":
