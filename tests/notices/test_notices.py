@@ -225,8 +225,9 @@ class ThisBuildsZip(unittest.TestCase):
             with zipfile.ZipFile(output) as archive:
                 readme = archive.read("README.txt").decode("utf-8-sig")
             self.assertNotRegex(readme, r"@[A-Z_]+@", "a placeholder left in the readme")
+            words = " ".join(readme.split())
             for part in parts:
-                self.assertIn(part["licence"], readme)
+                self.assertIn(f"Licence: {part['licence']}", words)
 
 
 if __name__ == "__main__":
