@@ -169,7 +169,10 @@ def check(parts, build, inputs):
                           f"{', '.join(part[build])}")
     if faults:
         raise Fault("\n".join(faults))
-    return owners, [part for part in parts if claimed[part["id"]]]
+    # Files of this tree that are another's (data, say) are compiled into the program's own
+    # objects: no map tells them apart, so they travel with every build.
+    return owners, [part for part in parts if claimed[part["id"]] or (
+        part["id"] != "verdanth" and part.get("files") and not any(part.get(b) for b in BUILDS))]
 
 
 def linked_parts(build, map_path, executable=None, parts=None):

@@ -127,6 +127,13 @@ class MapAndList(unittest.TestCase):
                     notices.check(parts, "windows", notices.read_map(write(self.folder.name, "app/faulty.map", text)))
                 self.assertIn(fault, str(raised.exception))
 
+    def test_anothers_files_in_this_tree_travel_with_every_build(self):
+        tables = {"id": "tables", "name": "Character tables", "licence": "FTL", "texts": ["FreeType-FTL.txt"],
+                  "source": "there", "files": ["data/tables/*"]}
+        _, parts = notices.check(PARTS + [tables], "windows", notices.read_map(self.map))
+        self.assertIn("tables", [part["id"] for part in parts])
+        self.assertIn("FreeType-FTL.txt", dict(notices.licence_files(parts)))
+
     def test_not_a_map(self):
         with self.assertRaises(notices.Fault) as raised:
             notices.read_map(write(self.folder.name, "app/empty.map", "nothing here\n"))
