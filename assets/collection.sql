@@ -2,6 +2,9 @@
 -- the SQLite file the program embeds. Every text here is invented sample data for trying the
 -- program out; none of it is medical advice.
 --
+-- The collection is this project's own work and is free to use, change and pass on under the
+-- project's licence, the GNU General Public License version 3 or later (LICENSE).
+--
 -- It keeps the conventions of the real collection on a small scale:
 --   * a headed text opens with the prescription's name (rows 9, 21 and 30 open with a variant
 --     of it), directly followed by headings in 【】;

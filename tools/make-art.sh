@@ -5,6 +5,10 @@
 # The outputs under assets/ are committed; the build never runs this. Re-run it
 # by hand after changing the art, look at the results, and commit both.
 #
+# The art it draws (assets/banner*.bmp, assets/icons/) is this project's own work, under the
+# project's licence, the GNU General Public License version 3 or later (LICENSE). The Noto CJK
+# face its text is set in puts no terms on pictures made with it (SIL Open Font License 1.1).
+#
 # Needs (Debian 12):
 #   apt-get install -y --no-install-recommends imagemagick librsvg2-bin fonts-noto-cjk icoutils
 #
