@@ -34,10 +34,17 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizers slow every layout, and the category box's search for a keyword at the limit,
 // four to five times over.
-constexpr qint64 answerMs = 6000;
+constexpr qint64 nativeAnswerMs = 6000;
 #else
-constexpr qint64 answerMs = 1000;
+constexpr qint64 nativeAnswerMs = 1000;
 #endif
+
+// The 32-bit suite may run through qemu-i386 (scripts/windows-test says so in this variable),
+// where every instruction of the program, Wine's and the layout's costs several of the machine's.
+qint64 answerMs()
+{
+    return qEnvironmentVariableIsSet("VERDANTH_QEMU_I386") ? 4 * nativeAnswerMs : nativeAnswerMs;
+}
 
 // What the boxes hold before each row: a keyword of the collection in the search box and the
 // category box's prompt, neither of which may be lost.
@@ -246,9 +253,9 @@ void LongTextTest::insert()
         QCOMPARE(m_boxes->boxes.first().title, app::applicationTitle());
         QCOMPARE(edit->text(), before);
     }
-    QVERIFY2(elapsed <= answerMs,
+    QVERIFY2(elapsed <= answerMs(),
              qPrintable(
-                 QStringLiteral("the window took %1 ms to answer a key, more than %2 ms").arg(elapsed).arg(answerMs)));
+                 QStringLiteral("the window took %1 ms to answer a key, more than %2 ms").arg(elapsed).arg(answerMs())));
 }
 
 // Typing goes on up to the limit, and the key past it is refused with the message.
