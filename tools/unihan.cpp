@@ -154,25 +154,31 @@ struct Table
     std::vector<std::pair<std::vector<char32_t>, std::vector<char32_t>>> phrases;
 };
 
-void readReadings(const std::string &path, Table &table)
+// Calls `use` with each line of the file that is not blank or a comment, its fields split at
+// tabs, and where it stands ("file:line") for the messages.
+template <typename Use> void forEachEntry(const std::string &path, Use &&use)
 {
     std::istringstream in(readFile(path));
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line)) {
         ++lineNumber;
-        if (line.empty() || line[0] == '#') {
-            continue;
+        if (!line.empty() && line[0] != '#') {
+            use(split(line, '\t'), path + ":" + std::to_string(lineNumber));
         }
-        const std::vector<std::string> fields = split(line, '\t');
+    }
+}
+
+void readReadings(const std::string &path, Table &table)
+{
+    forEachEntry(path, [&table](const std::vector<std::string> &fields, const std::string &where) {
         if (fields.size() != 3) {
-            continue;
+            return;
         }
         const std::string &field = fields[1];
         if (field != "kMandarin" && field != "kHanyuPinyin" && field != "kXHC1983" && field != "kTGHZ2013") {
-            continue;
+            return;
         }
-        const std::string where = path + ":" + std::to_string(lineNumber);
         const char32_t c = codePoint(fields[0], where);
         // kMandarin lists readings; the others lists of "places:readings", readings joined by commas.
         for (const std::string &entry : split(fields[2], ' ')) {
@@ -186,21 +192,15 @@ void readReadings(const std::string &path, Table &table)
                 table.readings[c].insert(plain);
             }
         }
-    }
+    });
 }
 
 void readVariants(const std::string &path, Table &table)
 {
-    std::istringstream in(readFile(path));
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        const std::vector<std::string> fields = split(line, '\t');
+    forEachEntry(path, [&table](const std::vector<std::string> &fields, const std::string &where) {
         if (fields.size() != 3 || fields[1] != "kSimplifiedVariant") {
-            continue;
+            return;
         }
-        const std::string where = path + ":" + std::to_string(lineNumber);
         const char32_t from = codePoint(fields[0], where);
         for (const std::string &to : split(fields[2], ' ')) {
             const char32_t simplified = codePoint(to, where);
@@ -208,21 +208,12 @@ void readVariants(const std::string &path, Table &table)
                 table.pairs.insert({from, simplified});
             }
         }
-    }
+    });
 }
 
 void readCorrections(const std::string &path, Table &table)
 {
-    std::istringstream in(readFile(path));
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        const std::string where = path + ":" + std::to_string(lineNumber);
-        const std::vector<std::string> fields = split(line, '\t');
+    forEachEntry(path, [&table](const std::vector<std::string> &fields, const std::string &where) {
         if (fields.size() != 4) {
             throw Failure(where + ": needs four fields separated by tabs (kind, text, correction, reason); it has " +
                           std::to_string(fields.size()));
@@ -244,7 +235,7 @@ void readCorrections(const std::string &path, Table &table)
         } else {
             throw Failure(where + ": unknown kind '" + fields[0] + "' (variant or reading)");
         }
-    }
+    });
 }
 
 void put32(std::string &out, std::uint32_t value)
