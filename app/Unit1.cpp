@@ -4,7 +4,7 @@
 #include "app/shell.h"
 #include "app/suggestbox.h"
 #include "lookup/datagrid.h"
-#include "lookup/detail.h"
+#include "lookup/highlight.h"
 #include "lookup/links.h"
 #include "lookup/lookup.h"
 #include "lookup/statusline.h"
