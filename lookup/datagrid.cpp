@@ -74,7 +74,6 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setMinimumSectionSize(8);
     horizontalHeader()->setDefaultSectionSize(64);
-    verticalHeader()->setMinimumSectionSize(18);
     // clicked() is emitted only for a press and release on the same data cell: header and
     // indicator clicks and the end of a column resize never get here.
     connect(this, &QAbstractItemView::clicked, this, &DataGrid::cellClicked);
@@ -145,13 +144,9 @@ QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
     // the list, as in Qt's other item views: QTableView would wrap round, and a keyboard user
     // could never reach the rest of the window.
     const QModelIndex current = currentIndex();
-    if (current.isValid() && model()) {
-        if (cursorAction == MoveNext && isLastCell(current, +1)) {
-            return current;
-        }
-        if (cursorAction == MovePrevious && isLastCell(current, -1)) {
-            return current;
-        }
+    if ((cursorAction == MoveNext || cursorAction == MovePrevious) && current.isValid() && model() &&
+        isLastCell(current, cursorAction == MoveNext ? +1 : -1)) {
+        return current;
     }
     return QTableView::moveCursor(cursorAction, modifiers);
 }
