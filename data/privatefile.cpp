@@ -113,6 +113,14 @@ FileId idOf(const struct stat &info)
     return {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
 }
 
+// Unlinks `name` only while it is the regular file `written`, looked at as itself. Only system
+// calls: the exit handler runs it too.
+bool unlinkIfStill(const char *name, const FileId &written)
+{
+    struct stat info = {};
+    return ::lstat(name, &info) == 0 && S_ISREG(info.st_mode) && idOf(info) == written && ::unlink(name) == 0;
+}
+
 #endif
 
 } // namespace
@@ -397,14 +405,9 @@ bool removeIfStill(const QString &path, const FileId &written)
     if (written.isNull()) {
         return false;
     }
-    // A link at the path is looked at as itself. Between the look and the unlink another process
-    // could still put its own file there; POSIX has no way to delete the file that was looked at.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info = {};
-    if (::lstat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || idOf(info) != written) {
-        return false;
-    }
-    return ::unlink(name.constData()) == 0;
+    // Between the look and the unlink another process could still put its own file there; POSIX
+    // has no way to delete the file that was looked at.
+    return unlinkIfStill(QFile::encodeName(path).constData(), written);
 }
 
 void removeUnfinished(const QString &path)
@@ -458,12 +461,8 @@ FileId exitFile;
 
 extern "C" void removeOnExit()
 {
-    if (exitPath == nullptr) {
-        return;
-    }
-    struct stat info = {};
-    if (::lstat(exitPath, &info) == 0 && S_ISREG(info.st_mode) && idOf(info) == exitFile) {
-        ::unlink(exitPath);
+    if (exitPath != nullptr) {
+        unlinkIfStill(exitPath, exitFile);
     }
 }
 
