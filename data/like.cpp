@@ -203,20 +203,17 @@ void likeFunction(sqlite3_context *context, int, sqlite3_value **arguments)
         return;
     }
     try {
-        std::unique_ptr<Pattern> compiled;
         const auto *pattern = static_cast<const Pattern *>(sqlite3_get_auxdata(context, 0));
+        std::string_view patternText;
         std::string_view text;
-        if (!pattern) {
-            if (!readText(arguments[0], text)) {
-                sqlite3_result_error_nomem(context);
-                return;
-            }
-            compiled = std::make_unique<Pattern>(text);
-            pattern = compiled.get();
-        }
-        if (!readText(arguments[1], text)) {
+        if ((!pattern && !readText(arguments[0], patternText)) || !readText(arguments[1], text)) {
             sqlite3_result_error_nomem(context);
             return;
+        }
+        std::unique_ptr<Pattern> compiled;
+        if (!pattern) {
+            compiled = std::make_unique<Pattern>(patternText);
+            pattern = compiled.get();
         }
         sqlite3_result_int(context, pattern->matches(text) ? 1 : 0);
         if (compiled) {
