@@ -120,7 +120,7 @@ int Lookup::open(const QString &sql, const QString &keyword)
         }
     } catch (...) {
         // Whatever was listed before is no longer the result: the list is left empty.
-        m_titles->clear();
+        m_titles->reset({}, {});
         throw;
     }
     m_titles->reset(header, std::move(rows));
