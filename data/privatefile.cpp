@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef Q_OS_WIN
@@ -53,16 +54,9 @@ constexpr int attempts = 16;
 // Whether `name` is one freshName() gives for a path whose file name is `base`.
 bool isFreshName(const QString &name, const QString &base)
 {
-    if (name.size() != base.size() + 9 || !name.startsWith(base) || name.at(base.size()) != QLatin1Char('.')) {
-        return false;
-    }
-    for (qsizetype at = base.size() + 1; at < name.size(); ++at) {
-        const char16_t c = name.at(at).unicode();
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
-            return false;
-        }
-    }
-    return true;
+    const auto isHexDigit = [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); };
+    return name.size() == base.size() + 9 && name.startsWith(base) && name.at(base.size()) == QLatin1Char('.') &&
+           std::all_of(name.begin() + base.size() + 1, name.end(), isHexDigit);
 }
 
 #ifdef Q_OS_WIN
