@@ -84,14 +84,11 @@ void DataGrid::setModel(QAbstractItemModel *model)
     QTableView::setModel(model);
     if (model) {
         // After the view's own reset, which forgets the current row.
-        connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::showFirstRow);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            setColumnWidth(0, 300);
+            makeCurrent(0);
+        });
     }
-}
-
-void DataGrid::showFirstRow()
-{
-    setColumnWidth(0, 300);
-    makeCurrent(0);
 }
 
 void DataGrid::stepCurrentRow(int step)
