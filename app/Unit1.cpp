@@ -4,8 +4,7 @@
 #include "app/shell.h"
 #include "app/suggestbox.h"
 #include "lookup/datagrid.h"
-#include "lookup/detail.h"
-#include "lookup/links.h"
+#include "lookup/highlight.h"
 #include "lookup/lookup.h"
 #include "lookup/statusline.h"
 #include "lookup/titlelist.h"
@@ -143,25 +142,15 @@ const verdanth::lookup::TitleList &TForm1::titleList() const
     return *m_lookup->titles();
 }
 
-QString TForm1::versionText() const
-{
-    return ui->Edit_SoftVer->text();
-}
-
-void TForm1::inform(const QString &text)
-{
-    app::showMessage(this, text);
-}
-
 void TForm1::FormCreate()
 {
     try {
-        setWindowTitle(Form1->windowTitle() + QLatin1Char(' ') + versionText());
+        setWindowTitle(Form1->windowTitle() + QLatin1Char(' ') + ui->Edit_SoftVer->text());
         m_statusLine->report(lookup::countStatus(m_lookup->start()));
         Button_RefreshClick();
         installWheelHook();
     } catch (...) {
-        inform(QStringLiteral("程序发生未知错误,请联系客服！"));
+        app::showMessage(this, QStringLiteral("程序发生未知错误,请联系客服！"));
     }
 }
 
@@ -233,7 +222,7 @@ void TForm1::Button_SearchClick()
 {
     const QString keyword = ui->searchkeyword->text();
     if (keyword.isEmpty()) {
-        inform(QStringLiteral("请输入搜索关键词！"));
+        app::showMessage(this, QStringLiteral("请输入搜索关键词！"));
         return;
     }
     const int found = m_lookup->search(keyword);
@@ -241,7 +230,7 @@ void TForm1::Button_SearchClick()
     if (found == 0) {
         // The count stays on the status line, and the whole table comes back only once the box
         // is dismissed.
-        inform(QStringLiteral("对不起没有找到相关信息！请重新输入关键词"));
+        app::showMessage(this, QStringLiteral("对不起没有找到相关信息！请重新输入关键词"));
         m_lookup->listWholeTable();
     }
 }
@@ -298,32 +287,29 @@ void TForm1::DBGrid1CellClick(const QModelIndex &index)
 void TForm1::Button_CopyClick()
 {
     if (lookup::copyDetail(*ui->Memo_Info)) {
-        inform(QStringLiteral("该信息已经拷贝到剪切板."));
+        app::showMessage(this, QStringLiteral("该信息已经拷贝到剪切板."));
     } else {
-        inform(QStringLiteral("请选择一条信息再复制！"));
+        app::showMessage(this, QStringLiteral("请选择一条信息再复制！"));
     }
 }
 
-void TForm1::openSite(Site site)
+void TForm1::openSite(const QString &site)
 {
-    QDesktopServices::openUrl(
-        lookup::linkAddress(site == Site::Home ? lookup::homeSite() : lookup::supportSite(), versionText()));
+    QDesktopServices::openUrl(lookup::linkAddress(site, ui->Edit_SoftVer->text()));
 }
 
 void TForm1::installWheelHook()
 {
-    if (m_wheelHooked) {
-        return;
-    }
+    // Installed again, a filter still runs once.
     for (QWidget *target : ui->DBGrid1->wheelTargets()) {
         target->installEventFilter(this);
     }
-    m_wheelHooked = true;
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Wheel && m_wheelHooked) {
+    // Only the grid's widgets are watched, and only once the hook is in.
+    if (event->type() == QEvent::Wheel) {
         return NewGridWnd(event);
     }
     return QMainWindow::eventFilter(watched, event);

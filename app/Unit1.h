@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookup/links.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -48,12 +50,12 @@ public:
     void DBGrid1CellClick(const QModelIndex &index);
     void Button_CopyClick();
     // The six links: four to the home site, two to the support site.
-    void Image1Click() { openSite(Site::Home); }
-    void Label8Click() { openSite(Site::Home); }
-    void Label3Click() { openSite(Site::Home); }
-    void Label5Click() { openSite(Site::Support); }
-    void Button_WebClick() { openSite(Site::Home); }
-    void Button_UpdataClick() { openSite(Site::Support); }
+    void Image1Click() { openSite(verdanth::lookup::homeSite()); }
+    void Label8Click() { openSite(verdanth::lookup::homeSite()); }
+    void Label3Click() { openSite(verdanth::lookup::homeSite()); }
+    void Label5Click() { openSite(verdanth::lookup::supportSite()); }
+    void Button_WebClick() { openSite(verdanth::lookup::homeSite()); }
+    void Button_UpdataClick() { openSite(verdanth::lookup::supportSite()); }
 
 protected:
     bool event(QEvent *event) override;
@@ -64,29 +66,21 @@ private:
     bool NewGridWnd(QEvent *event);
     void categoryTextChanged();
     void installWheelHook();
-    void inform(const QString &text);
-    enum class Site
-    {
-        Home,
-        Support
-    };
     // Hands the site's link address, with the version text as it reads now, to the desktop to
     // open; the outcome is not reported.
-    void openSite(Site site);
+    void openSite(const QString &site);
     void placeOnScreen();
     // The default failure handler: what an action raises is shown in the failure box and the
     // window goes on. No exception leaves a handler into Qt.
     template <typename Action> void guarded(Action &&action);
     template <typename Sender, typename Signal, typename... Args>
     void bind(Sender *sender, Signal signal, void (TForm1::*handler)(Args...));
-    QString versionText() const;
 
     std::unique_ptr<Ui::TForm1> ui;
     verdanth::lookup::StatusLine *m_statusLine = nullptr;
     verdanth::lookup::Lookup *m_lookup = nullptr;
     // The names suggested under the search box as the user types.
     verdanth::app::SuggestBox *m_suggestBox = nullptr;
-    bool m_wheelHooked = false;
     bool m_closed = false;
     // Placed before its frame was known, so placed again, once, as soon as it is.
     bool m_framePending = true;

@@ -91,8 +91,6 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
-ClickLineEdit::ClickLineEdit(QWidget *parent) : QLineEdit(parent) {}
-
 void ClickLineEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     QLineEdit::mouseReleaseEvent(event);

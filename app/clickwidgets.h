@@ -42,7 +42,7 @@ class ClickLineEdit : public QLineEdit
     Q_DISABLE_COPY_MOVE(ClickLineEdit)
 
 public:
-    explicit ClickLineEdit(QWidget *parent = nullptr);
+    using QLineEdit::QLineEdit;
 
 Q_SIGNALS:
     void clicked();

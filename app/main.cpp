@@ -1,5 +1,4 @@
 #include "app/Unit1.h"
-#include "app/process.h"
 #include "app/shell.h"
 #include "app/signals.h"
 

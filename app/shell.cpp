@@ -8,8 +8,16 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <csignal>
 
 namespace verdanth::app {
+
+void prepareProcess()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 QString applicationTitle()
 {

@@ -125,11 +125,8 @@ bool SuggestBox::listKey(const QKeyEvent &key)
     default:
         return false;
     }
-    if (row < 0) {
-        view->setCurrentIndex(QModelIndex());
-    } else {
-        view->setCurrentIndex(view->model()->index(row, 0));
-    }
+    // Row -1 is no index: no name current.
+    view->setCurrentIndex(view->model()->index(row, 0));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "data/error.h"
 
 #include <QByteArrayView>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <memory>
@@ -19,31 +20,24 @@ namespace {
 constexpr char32_t anyRun = U'%';
 constexpr char32_t anyOne = U'_';
 
+bool isContinuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 // One code point as the engine reads it (sqlite3Utf8Read): a lead byte takes every
 // continuation byte after it; overlong forms, surrogates and U+FFFE/U+FFFF read as U+FFFD; a
 // stray continuation byte reads as its own value. Stops at the end instead of at a NUL.
 char32_t readCodePoint(std::string_view text, size_t &at)
 {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    uint32_t c = byte(at++);
+    uint32_t c = static_cast<unsigned char>(text[at++]);
     if (c < 0xc0) {
         return c;
     }
-    if (c < 0xe0) {
-        c &= 0x1f;
-    } else if (c < 0xf0) {
-        c &= 0x0f;
-    } else if (c < 0xf8) {
-        c &= 0x07;
-    } else if (c < 0xfc) {
-        c &= 0x03;
-    } else if (c < 0xfe) {
-        c &= 0x01;
-    } else {
-        c = 0;
-    }
-    while (at < text.size() && (byte(at) & 0xc0) == 0x80) {
-        c = (c << 6) + (byte(at++) & 0x3f);
+    // The lead byte's bits after its leading ones and the zero that ends them (none for FE, FF).
+    c &= 0xffu >> (qCountLeadingZeroBits(static_cast<quint8>(~c)) + 1);
+    while (at < text.size() && isContinuation(text[at])) {
+        c = (c << 6) + (static_cast<unsigned char>(text[at++]) & 0x3f);
     }
     if (c < 0x80 || (c & 0xfffff800) == 0xd800 || (c & 0xfffffffe) == 0xfffe) {
         c = 0xfffd;
@@ -51,19 +45,9 @@ char32_t readCodePoint(std::string_view text, size_t &at)
     return c;
 }
 
-bool isContinuation(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
 bool sameFolded(char a, char b)
 {
     return foldAscii(static_cast<unsigned char>(a)) == foldAscii(static_cast<unsigned char>(b));
-}
-
-bool isValidUtf8(std::string_view text)
-{
-    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8();
 }
 
 // A pattern decoded once: letters folded, runs of % made one (they match the same), and the
@@ -88,7 +72,7 @@ public:
         // path, as does ill-formed text.
         if (pattern.size() >= 3 && pattern.front() == '%' && pattern.back() == '%') {
             const std::string_view keyword = pattern.substr(1, pattern.size() - 2);
-            if (keyword.find_first_of("%_") == std::string_view::npos && isValidUtf8(keyword) &&
+            if (keyword.find_first_of("%_") == std::string_view::npos && QByteArrayView(keyword).isValidUtf8() &&
                 keyword.find("\xEF\xBF\xBD") == std::string_view::npos &&
                 keyword.find("\xEF\xBF\xBE") == std::string_view::npos &&
                 keyword.find("\xEF\xBF\xBF") == std::string_view::npos) {
@@ -126,7 +110,7 @@ public:
                 return false;
             }
             // Here valid text cannot hold the keyword: found, it would end where a character ends.
-            if (isValidUtf8(text)) {
+            if (QByteArrayView(text).isValidUtf8()) {
                 return false;
             }
         }
@@ -219,20 +203,17 @@ void likeFunction(sqlite3_context *context, int, sqlite3_value **arguments)
         return;
     }
     try {
-        std::unique_ptr<Pattern> compiled;
         const auto *pattern = static_cast<const Pattern *>(sqlite3_get_auxdata(context, 0));
+        std::string_view patternText;
         std::string_view text;
-        if (!pattern) {
-            if (!readText(arguments[0], text)) {
-                sqlite3_result_error_nomem(context);
-                return;
-            }
-            compiled = std::make_unique<Pattern>(text);
-            pattern = compiled.get();
-        }
-        if (!readText(arguments[1], text)) {
+        if ((!pattern && !readText(arguments[0], patternText)) || !readText(arguments[1], text)) {
             sqlite3_result_error_nomem(context);
             return;
+        }
+        std::unique_ptr<Pattern> compiled;
+        if (!pattern) {
+            compiled = std::make_unique<Pattern>(patternText);
+            pattern = compiled.get();
         }
         sqlite3_result_int(context, pattern->matches(text) ? 1 : 0);
         if (compiled) {

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef Q_OS_WIN
@@ -53,16 +54,9 @@ constexpr int attempts = 16;
 // Whether `name` is one freshName() gives for a path whose file name is `base`.
 bool isFreshName(const QString &name, const QString &base)
 {
-    if (name.size() != base.size() + 9 || !name.startsWith(base) || name.at(base.size()) != QLatin1Char('.')) {
-        return false;
-    }
-    for (qsizetype at = base.size() + 1; at < name.size(); ++at) {
-        const char16_t c = name.at(at).unicode();
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
-            return false;
-        }
-    }
-    return true;
+    const auto isHexDigit = [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); };
+    return name.size() == base.size() + 9 && name.startsWith(base) && name.at(base.size()) == QLatin1Char('.') &&
+           std::all_of(name.begin() + base.size() + 1, name.end(), isHexDigit);
 }
 
 #ifdef Q_OS_WIN
@@ -111,6 +105,14 @@ QString systemError(int error)
 FileId idOf(const struct stat &info)
 {
     return {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
+}
+
+// Unlinks `name` only while it is the regular file `written`, looked at as itself. Only system
+// calls: the exit handler runs it too.
+bool unlinkIfStill(const char *name, const FileId &written)
+{
+    struct stat info = {};
+    return ::lstat(name, &info) == 0 && S_ISREG(info.st_mode) && idOf(info) == written && ::unlink(name) == 0;
 }
 
 #endif
@@ -397,14 +399,9 @@ bool removeIfStill(const QString &path, const FileId &written)
     if (written.isNull()) {
         return false;
     }
-    // A link at the path is looked at as itself. Between the look and the unlink another process
-    // could still put its own file there; POSIX has no way to delete the file that was looked at.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info = {};
-    if (::lstat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || idOf(info) != written) {
-        return false;
-    }
-    return ::unlink(name.constData()) == 0;
+    // Between the look and the unlink another process could still put its own file there; POSIX
+    // has no way to delete the file that was looked at.
+    return unlinkIfStill(QFile::encodeName(path).constData(), written);
 }
 
 void removeUnfinished(const QString &path)
@@ -458,12 +455,8 @@ FileId exitFile;
 
 extern "C" void removeOnExit()
 {
-    if (exitPath == nullptr) {
-        return;
-    }
-    struct stat info = {};
-    if (::lstat(exitPath, &info) == 0 && S_ISREG(info.st_mode) && idOf(info) == exitFile) {
-        ::unlink(exitPath);
+    if (exitPath != nullptr) {
+        unlinkIfStill(exitPath, exitFile);
     }
 }
 

@@ -57,10 +57,6 @@ QString privateDirectory();
 // process has put there since survives. Returns whether it deleted it.
 bool removeIfStill(const QString &path, const FileId &written);
 
-} // namespace verdanth::data
-
-namespace verdanth::data {
-
 // Deletes what an interrupted PrivateFile for `path` left: the files named as its fresh names
 // are ("<path>.<8 hex digits>"), in the directory of `path` and nowhere else, and only those
 // that are regular files of this user, reached as themselves and never through a link, and that

@@ -14,8 +14,8 @@ namespace verdanth::data {
 
 void registerCollection()
 {
-    static const bool registered = (initCollectionResource(), true);
-    Q_UNUSED(registered)
+    // Registering the same data again changes nothing.
+    initCollectionResource();
 }
 
 FileId ExtractRes(const QString &name, const QString &type, const QString &fileName)

@@ -74,7 +74,6 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setMinimumSectionSize(8);
     horizontalHeader()->setDefaultSectionSize(64);
-    verticalHeader()->setMinimumSectionSize(18);
     // clicked() is emitted only for a press and release on the same data cell: header and
     // indicator clicks and the end of a column resize never get here.
     connect(this, &QAbstractItemView::clicked, this, &DataGrid::cellClicked);
@@ -85,14 +84,11 @@ void DataGrid::setModel(QAbstractItemModel *model)
     QTableView::setModel(model);
     if (model) {
         // After the view's own reset, which forgets the current row.
-        connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::showFirstRow);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            setColumnWidth(0, 300);
+            makeCurrent(0);
+        });
     }
-}
-
-void DataGrid::showFirstRow()
-{
-    setColumnWidth(0, 300);
-    makeCurrent(0);
 }
 
 void DataGrid::stepCurrentRow(int step)
@@ -145,13 +141,9 @@ QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
     // the list, as in Qt's other item views: QTableView would wrap round, and a keyboard user
     // could never reach the rest of the window.
     const QModelIndex current = currentIndex();
-    if (current.isValid() && model()) {
-        if (cursorAction == MoveNext && isLastCell(current, +1)) {
-            return current;
-        }
-        if (cursorAction == MovePrevious && isLastCell(current, -1)) {
-            return current;
-        }
+    if ((cursorAction == MoveNext || cursorAction == MovePrevious) && current.isValid() && model() &&
+        isLastCell(current, cursorAction == MoveNext ? +1 : -1)) {
+        return current;
     }
     return QTableView::moveCursor(cursorAction, modifiers);
 }

@@ -56,7 +56,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void showFirstRow();
     void makeCurrent(int row);
     // Whether no cell follows this one in the direction given (+1 forward, -1 back).
     bool isLastCell(const QModelIndex &index, int direction) const;

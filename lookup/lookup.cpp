@@ -105,6 +105,8 @@ int Lookup::start()
 
 int Lookup::open(const QString &sql, const QString &keyword)
 {
+    // Cleared first: if the open fails, the rows are no longer the last search's.
+    m_activeKeyword.clear();
     std::vector<TitleList::Row> rows;
     QString header;
     try {
@@ -118,33 +120,28 @@ int Lookup::open(const QString &sql, const QString &keyword)
         }
     } catch (...) {
         // Whatever was listed before is no longer the result: the list is left empty.
-        m_titles->clear();
+        m_titles->reset({}, {});
         throw;
     }
     m_titles->reset(header, std::move(rows));
+    if (m_titles->rowCount() > 0) {
+        m_activeKeyword = keyword;
+    }
     return m_titles->rowCount();
 }
 
 int Lookup::list()
 {
-    m_activeKeyword.clear();
     return open(listStatement());
 }
 
 int Lookup::search(const QString &keyword)
 {
-    // Cleared first: if the open fails, the rows are no longer the last search's.
-    m_activeKeyword.clear();
-    const int found = open(searchStatement(), keyword);
-    if (found > 0) {
-        m_activeKeyword = keyword;
-    }
-    return found;
+    return open(searchStatement(), keyword);
 }
 
 void Lookup::listWholeTable()
 {
-    m_activeKeyword.clear();
     open(wholeTableStatement());
 }
 

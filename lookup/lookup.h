@@ -73,7 +73,8 @@ private:
     // Made on the first call, none while no working copy has been written.
     Suggestions *suggestions();
     const data::Database &database();
-    // Replaces the list with the statement's result; returns its row count.
+    // Replaces the list with the statement's result, and the active keyword with `keyword` where
+    // it found rows; returns its row count.
     int open(const QString &statement, const QString &keyword = QString());
 
     TitleList *m_titles;

@@ -12,11 +12,6 @@ void TitleList::reset(const QString &header, std::vector<Row> rows)
     endResetModel();
 }
 
-void TitleList::clear()
-{
-    reset(QString(), {});
-}
-
 int TitleList::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());

@@ -24,10 +24,9 @@ public:
 
     explicit TitleList(QObject *parent = nullptr);
 
-    // A new result: its rows and the name of its title field.
+    // A new result: its rows and the name of its title field. No result is no rows and no name:
+    // one blank, untitled column, as a data grid shows with no data set.
     void reset(const QString &header, std::vector<Row> rows);
-    // No result: one blank, untitled column, as a data grid shows with no data set.
-    void clear();
 
     qint64 idAt(int row) const { return m_rows.at(static_cast<std::size_t>(row)).id; }
 

@@ -2,7 +2,6 @@
 // as the engine has it and as the program puts in its place, and where they land once the text
 // is laid out in the detail box.
 #include "data/like.h"
-#include "lookup/detail.h"
 #include "lookup/highlight.h"
 #include "lookup/lookup.h"
 #include "tests/support/testsupport.h"

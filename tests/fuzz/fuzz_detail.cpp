@@ -2,7 +2,7 @@
 // before every 【, every # dropped, nothing else changed), each laid-out character traced to the
 // stored one it came from, and shown in a real detail box, marked for a keyword taken from the
 // text itself, without a crash and without a character lost.
-#include "lookup/detail.h"
+#include "lookup/highlight.h"
 #include "tests/fuzz/fuzzinput.h"
 #include "tests/support/testsupport.h"
 
