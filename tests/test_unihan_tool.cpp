@@ -3,9 +3,9 @@
 // each refused without its reason.
 #include "data/error.h"
 #include "lookup/pinyin.h"
+#include "tests/jet/toolrun.h"
 #include "tests/support/testsupport.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,12 +26,7 @@ private Q_SLOTS:
     void refuses();
 
 private:
-    struct Run
-    {
-        int exitCode;
-        QString errors;
-    };
-    static Run run(const QStringList &arguments);
+    static ToolRun run(const QStringList &arguments) { return runTool(QStringLiteral(UNIHAN_TOOL), arguments); }
     QString write(const QString &name, const QString &text);
     // The table made from small Unihan files and corrections of this test's own.
     QByteArray table(const QString &corrections = {});
@@ -72,17 +67,6 @@ QStringList syllables(const PinyinTable &table, char32_t c)
 
 } // namespace
 
-UnihanToolTest::Run UnihanToolTest::run(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral(UNIHAN_TOOL), arguments);
-    if (!tool.waitForFinished(120000)) {
-        return {-1, QStringLiteral("did not finish")};
-    }
-    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
-            QString::fromUtf8(tool.readAllStandardError())};
-}
-
 void UnihanToolTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -101,11 +85,11 @@ QString UnihanToolTest::write(const QString &name, const QString &text)
 QByteArray UnihanToolTest::table(const QString &corrections)
 {
     const QString out = m_dir->filePath(QStringLiteral("table"));
-    const Run result = run({write(QStringLiteral("Unihan_Readings.txt"), QString::fromUtf8(readings)),
+    const ToolRun result = run({write(QStringLiteral("Unihan_Readings.txt"), QString::fromUtf8(readings)),
                             write(QStringLiteral("Unihan_Variants.txt"), QString::fromUtf8(variants)),
                             write(QStringLiteral("corrections.txt"), corrections), out});
-    if (result.exitCode != 0) {
-        qWarning("%s", qPrintable(result.errors));
+    if (!result.finished || result.exitCode != 0) {
+        qWarning("%s", result.err.constData());
         return {};
     }
     return verdanth::test::readFile(out);
@@ -115,9 +99,10 @@ void UnihanToolTest::theEmbeddedTableIsUnihans()
 {
     // Debian's compressed files and the corrections give the very table the program embeds.
     const QString out = m_dir->filePath(QStringLiteral("table"));
-    const Run result =
+    const ToolRun result =
         run({QStringLiteral(UNIHAN_READINGS), QStringLiteral(UNIHAN_VARIANTS), QStringLiteral(NAME_CORRECTIONS), out});
-    QCOMPARE(result.errors, QString());
+    QCOMPARE(QString::fromUtf8(result.err), QString());
+    QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
     QFile embedded(QStringLiteral(":/pinyin/table"));
     // The resource is registered with the first use of the embedded table.
@@ -195,11 +180,12 @@ void UnihanToolTest::refuses()
     QFETCH(QString, corrections);
     QFETCH(QString, message);
     const QString out = m_dir->filePath(QStringLiteral("table"));
-    const Run result = run({write(QStringLiteral("Unihan_Readings.txt"), QString::fromUtf8(readings)),
+    const ToolRun result = run({write(QStringLiteral("Unihan_Readings.txt"), QString::fromUtf8(readings)),
                             write(QStringLiteral("Unihan_Variants.txt"), QString::fromUtf8(variants)),
                             write(QStringLiteral("corrections.txt"), corrections), out});
+    QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
+    QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
     QVERIFY(!QFile::exists(out));
 }
 
