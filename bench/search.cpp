@@ -8,6 +8,7 @@
 // Prints a table of ratios at the end. --once runs every benchmark a single iteration, to check
 // that they work without timing anything.
 #include "app/Unit1.h"
+#include "bench/benchsupport.h"
 #include "data/res.h"
 #include "data/sqlite.h"
 #include "data/workingcopy.h"
@@ -35,6 +36,9 @@ using namespace verdanth;
 
 namespace {
 
+using benchmarks::msSince;
+using benchmarks::privateDirectory;
+
 struct Keyword
 {
     const char *label;
@@ -56,15 +60,6 @@ void setRuntimeDirectory(const QString &path)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
 }
 
-QTemporaryDir *privateDirectory()
-{
-    // On a tmpfs where there is one, as a login's runtime directory is.
-    auto *dir = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                    ? new QTemporaryDir(QStringLiteral("/dev/shm/verdanth-bench-XXXXXX"))
-                    : new QTemporaryDir;
-    QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return dir;
-}
 
 // The same statements through SQLite alone: prepare, bind, step every row, read every column.
 class RawSqlite
@@ -183,10 +178,6 @@ void listEverything(TForm1 &form)
     QApplication::processEvents();
 }
 
-double msSince(const std::chrono::steady_clock::time_point &start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Raw SQLite, the search action and, for a category, the keystroke, one after the other in every
 // iteration: the machine's load at any moment weighs on all three alike, and the ratio holds.

@@ -11,6 +11,7 @@
 #include "lookup/suggest.h"
 
 #include "app/Unit1.h"
+#include "bench/benchsupport.h"
 #include "data/workingcopy.h"
 
 #include <QAbstractItemView>
@@ -34,6 +35,9 @@ using namespace verdanth;
 
 namespace {
 
+using benchmarks::msSince;
+using benchmarks::privateDirectory;
+
 struct Way
 {
     const char *label;
@@ -54,10 +58,6 @@ const std::vector<Way> &ways()
     return list;
 }
 
-double msSince(const std::chrono::steady_clock::time_point &start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 double median(std::vector<double> values)
 {
@@ -68,14 +68,6 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QTemporaryDir *privateDirectory()
-{
-    auto *dir = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                    ? new QTemporaryDir(QStringLiteral("/dev/shm/verdanth-bench-XXXXXX"))
-                    : new QTemporaryDir;
-    QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return dir;
-}
 
 // The several-words statement through SQLite alone: its own LIKE, every row's 标题 read.
 int rawWords(sqlite3 *db, const QStringList &words)
