@@ -1,19 +1,19 @@
 #include "app/Unit1.h"
 
+#include "app/appearance.h"
+#include "app/datagrid.h"
 #include "app/longtext.h"
-#include "app/shell.h"
+#include "app/messages.h"
+#include "app/placement.h"
+#include "app/statusline.h"
 #include "app/suggestbox.h"
-#include "lookup/datagrid.h"
-#include "lookup/highlight.h"
 #include "lookup/lookup.h"
-#include "lookup/statusline.h"
 #include "lookup/titlelist.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
-#include <QScreen>
 #include <QStatusBar>
 #include <QWindow>
 
@@ -48,10 +48,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 #endif
 
     setFixedSize(543, 610);
-    placeOnScreen();
+    app::placeOnScreen(*this);
 
     ui->StatusBar1->setFixedHeight(23);
-    m_statusLine = new lookup::StatusLine(ui->StatusBar1);
+    m_statusLine = new app::StatusLine(ui->StatusBar1);
     m_statusLine->setObjectName(QStringLiteral("StatusPanel0"));
     m_statusLine->setFixedWidth(300);
     m_statusLine->setText(lookup::welcomeStatus());
@@ -97,7 +97,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     connect(ui->ComboBox_Class, &QComboBox::editTextChanged, this, &TForm1::categoryTextChanged);
     bind(ui->searchkeyword, &app::ClickLineEdit::clicked, &TForm1::searchkeywordClick);
     bind(ui->searchkeyword, &app::ClickLineEdit::doubleClicked, &TForm1::searchkeywordDblClick);
-    bind(ui->DBGrid1, &lookup::DataGrid::cellClicked, &TForm1::DBGrid1CellClick);
+    bind(ui->DBGrid1, &app::DataGrid::cellClicked, &TForm1::DBGrid1CellClick);
     bind(ui->Image1, &app::ClickLabel::clicked, &TForm1::Image1Click);
     bind(ui->Label8, &app::ClickLabel::clicked, &TForm1::Label8Click);
     bind(ui->Label3, &app::ClickLabel::clicked, &TForm1::Label3Click);
@@ -160,34 +160,9 @@ void TForm1::FormClose()
     m_lookup->close();
 }
 
-// Before the window is shown its frame is unknown, and on X11 it stays unknown until the window
-// manager has framed the window, after the map: the first placement counts the client alone. A
-// position set before show is the frame's top-left corner, so even then the title bar lands
-// inside the available area; only the centring is short by half the frame, which the second
-// placement makes up. Nothing waits for the frame: it comes with an event that arrives anyway.
-void TForm1::placeOnScreen()
-{
-    const QScreen *screen = this->screen();
-    if (screen == nullptr) {
-        return;
-    }
-    QWindow *window = windowHandle();
-    const QMargins margins = window != nullptr ? window->frameMargins() : QMargins();
-    const QPoint place = app::framePosition(screen->availableGeometry(), size().grownBy(margins));
-    if (window != nullptr && window->isVisible()) {
-        // On screen, move() would place the client at the frame's position plus the margins in
-        // logical pixels: at 175 % a 20-pixel title bar counts as 11, and a frame meant for the
-        // screen's top would start a pixel above it. The frame's own position is exact.
-        if (place != window->framePosition()) {
-            window->setFramePosition(place);
-        }
-    } else {
-        // Until the window is on screen, show() hands it the widget's own geometry: the widget is
-        // what must move. A position set at all also keeps the window manager from choosing one.
-        move(place);
-    }
-}
-
+// On X11 the frame stays unknown until the window manager has framed the window, after the map:
+// the first placement counts the client alone. Nothing waits for the frame: it comes with an
+// event that arrives anyway.
 bool TForm1::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
@@ -196,7 +171,7 @@ bool TForm1::event(QEvent *event)
     if (m_framePending && (event->type() == QEvent::Show || event->type() == QEvent::Move)) {
         if (const QWindow *window = windowHandle(); window != nullptr && !window->frameMargins().isNull()) {
             m_framePending = false;
-            placeOnScreen();
+            app::placeOnScreen(*this);
         }
     }
     return handled;
@@ -281,12 +256,12 @@ void TForm1::searchkeywordDblClick()
 
 void TForm1::DBGrid1CellClick(const QModelIndex &index)
 {
-    lookup::showDetail(*ui->Memo_Info, m_lookup->content(index.row()), m_lookup->activeKeyword());
+    ui->Memo_Info->showPrescription(m_lookup->content(index.row()), m_lookup->activeKeyword());
 }
 
 void TForm1::Button_CopyClick()
 {
-    if (lookup::copyDetail(*ui->Memo_Info)) {
+    if (ui->Memo_Info->copyAll()) {
         app::showMessage(this, QStringLiteral("该信息已经拷贝到剪切板."));
     } else {
         app::showMessage(this, QStringLiteral("请选择一条信息再复制！"));
@@ -317,7 +292,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 
 bool TForm1::NewGridWnd(QEvent *event)
 {
-    const int step = lookup::wheelStep(*static_cast<QWheelEvent *>(event));
+    const int step = app::wheelStep(*static_cast<QWheelEvent *>(event));
     if (step == 0) {
         // Not a wheel turn (horizontal only, or a touchpad gesture's start or end): the grid's own.
         return false;

@@ -9,8 +9,9 @@
 class QModelIndex;
 
 namespace verdanth::app {
+class StatusLine;
 class SuggestBox;
-}
+} // namespace verdanth::app
 
 namespace Ui {
 class TForm1;
@@ -18,7 +19,6 @@ class TForm1;
 
 namespace verdanth::lookup {
 class Lookup;
-class StatusLine;
 class TitleList;
 } // namespace verdanth::lookup
 
@@ -69,7 +69,6 @@ private:
     // Hands the site's link address, with the version text as it reads now, to the desktop to
     // open; the outcome is not reported.
     void openSite(const QString &site);
-    void placeOnScreen();
     // The default failure handler: what an action raises is shown in the failure box and the
     // window goes on. No exception leaves a handler into Qt.
     template <typename Action> void guarded(Action &&action);
@@ -77,7 +76,7 @@ private:
     void bind(Sender *sender, Signal signal, void (TForm1::*handler)(Args...));
 
     std::unique_ptr<Ui::TForm1> ui;
-    verdanth::lookup::StatusLine *m_statusLine = nullptr;
+    verdanth::app::StatusLine *m_statusLine = nullptr;
     verdanth::lookup::Lookup *m_lookup = nullptr;
     // The names suggested under the search box as the user types.
     verdanth::app::SuggestBox *m_suggestBox = nullptr;

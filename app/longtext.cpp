@@ -1,6 +1,6 @@
 #include "app/longtext.h"
 
-#include "app/shell.h"
+#include "app/messages.h"
 
 #include <QAction>
 #include <QApplication>

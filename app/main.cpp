@@ -1,5 +1,5 @@
 #include "app/Unit1.h"
-#include "app/shell.h"
+#include "app/messages.h"
 #include "app/signals.h"
 
 #include <QApplication>

@@ -3,15 +3,23 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <csignal>
+
 #ifndef Q_OS_WIN
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
 
 namespace verdanth::app {
+
+void prepareProcess()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 #ifdef Q_OS_WIN
 

@@ -6,6 +6,13 @@ class QSocketNotifier;
 
 namespace verdanth::app {
 
+// What the process needs before anything else runs; main() calls it first.
+//
+// SIGXFSZ is ignored: writing the working copy past the file-size limit (ulimit -f) then
+// fails with EFBIG, which the start-up reports and cleans up after, instead of killing the
+// program with the copy half written.
+void prepareProcess();
+
 // SIGTERM, SIGINT and SIGHUP, the ways a user or the system ends a run on POSIX (kill, Ctrl+C in
 // the terminal that started it, the end of a session), taken through the event loop: the handler
 // only writes the signal's number to a socket, and the loop reads it and emits ending(), so the

@@ -1,7 +1,8 @@
 // The floor of bench_startup: the least a Qt program with this window's font set-up does before
 // it is on screen. One window of the main window's size with one Chinese label, "宋体" mapped to
 // the same faces, the same platform plugin.
-#include "app/shell.h"
+#include "app/appearance.h"
+#include "app/messages.h"
 
 #include <QApplication>
 #include <QFont>

@@ -8,13 +8,13 @@
 // Prints a table of ratios at the end. --once runs every benchmark a single iteration, to check
 // that they work without timing anything.
 #include "app/Unit1.h"
+#include "app/datagrid.h"
+#include "app/statusline.h"
 #include "bench/benchsupport.h"
 #include "data/res.h"
 #include "data/sqlite.h"
 #include "data/workingcopy.h"
-#include "lookup/datagrid.h"
 #include "lookup/lookup.h"
-#include "lookup/statusline.h"
 #include "lookup/titlelist.h"
 
 #include <QApplication>
@@ -59,7 +59,6 @@ void setRuntimeDirectory(const QString &path)
 {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
 }
-
 
 // The same statements through SQLite alone: prepare, bind, step every row, read every column.
 class RawSqlite
@@ -139,8 +138,8 @@ struct Page
 
     lookup::Lookup lookup;
     QWidget host;
-    lookup::DataGrid grid{&host};
-    lookup::StatusLine status{&host};
+    app::DataGrid grid{&host};
+    app::StatusLine status{&host};
 };
 
 struct Bench
@@ -177,7 +176,6 @@ void listEverything(TForm1 &form)
     form.Button_RefreshClick();
     QApplication::processEvents();
 }
-
 
 // Raw SQLite, the search action and, for a category, the keystroke, one after the other in every
 // iteration: the machine's load at any moment weighs on all three alike, and the ratio holds.

@@ -13,6 +13,7 @@
 #include "app/Unit1.h"
 #include "bench/benchsupport.h"
 #include "data/workingcopy.h"
+#include "lookup/statements.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -58,7 +59,6 @@ const std::vector<Way> &ways()
     return list;
 }
 
-
 double median(std::vector<double> values)
 {
     if (values.empty()) {
@@ -67,7 +67,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-
 
 // The several-words statement through SQLite alone: its own LIKE, every row's 标题 read.
 int rawWords(sqlite3 *db, const QStringList &words)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "data/error.h"
+
 #include <QString>
 #include <QtGlobal>
 
-// The only place in data/ that calls the operating system itself, with one branch
-// for POSIX and one for Windows: what Qt's file classes cannot promise about the working copy.
+// The only place in data/ that calls the operating system itself, one file for POSIX
+// (privatefile_posix.cpp) and one for Windows (privatefile_windows.cpp), with what they share in
+// privatefile.cpp: what Qt's file classes cannot promise about the working copy.
 namespace verdanth::data {
 
 // Which file a name stood for: another file that later takes the name has another identity.
@@ -16,7 +19,6 @@ struct FileId
 
     bool isNull() const { return volume == 0 && index == 0; }
     friend bool operator==(const FileId &a, const FileId &b) { return a.volume == b.volume && a.index == b.index; }
-    friend bool operator!=(const FileId &a, const FileId &b) { return !(a == b); }
 };
 
 // A file this process writes alone, put at its path only once it is whole. It is created under a
@@ -70,5 +72,15 @@ void removeUnfinished(const QString &path);
 // a time; a second call replaces the first.
 void removeAtExit(const QString &path, const FileId &written);
 void cancelRemovalAtExit();
+
+// What both platforms' halves share. The fresh name a PrivateFile for `path` is written under, and
+// whether `name` is one such for a path whose file name is `base`.
+QString freshName(const QString &path);
+bool isFreshName(const QString &name, const QString &base);
+// How many fresh names a PrivateFile tries before it gives up.
+constexpr int freshNameAttempts = 16;
+// The failures, with the system's reason.
+Error cannotCreate(const QString &path, const QString &reason);
+Error cannotWrite(const QString &path, const QString &reason);
 
 } // namespace verdanth::data

@@ -10,26 +10,6 @@
 
 namespace verdanth::lookup {
 
-QString listStatement()
-{
-    return QStringLiteral("Select 编号,标题,内容 from data");
-}
-
-QString wholeTableStatement()
-{
-    return QStringLiteral("Select * from data");
-}
-
-QString searchStatement()
-{
-    return QStringLiteral("Select * from data where 标题 like :keyword or 内容 like :keyword");
-}
-
-QString searchPattern(const QString &keyword)
-{
-    return QLatin1Char('%') + keyword + QLatin1Char('%');
-}
-
 QString welcomeStatus()
 {
     return QStringLiteral("欢迎使用Verdanth查询，数据仅供参考");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookup/statements.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,14 +17,6 @@ namespace verdanth::lookup {
 
 class Suggestions;
 class TitleList;
-
-// The statements the lookup runs on table data. The keyword is bound as :keyword and never
-// becomes part of a statement's text.
-QString listStatement();       // the refresh button's listing
-QString wholeTableStatement(); // the start-up's first open, and the table after a fruitless search
-QString searchStatement();     // 标题 tested first, then 内容
-// The keyword wrapped in LIKE's match-any wildcard; % and _ inside it keep their meaning.
-QString searchPattern(const QString &keyword);
 
 // The status line's design-time notice, and what the listing and the search write there.
 QString welcomeStatus();

@@ -1,8 +1,8 @@
 #include "lookup/suggest.h"
 
 #include "data/sqlite.h"
-#include "lookup/lookup.h"
 #include "lookup/pinyin.h"
+#include "lookup/statements.h"
 
 #include <QHash>
 #include <QSet>
@@ -325,19 +325,6 @@ QStringList NameIndex::match(const QString &typed, int limit) const
         }
     }
     return bestFirst(found, limit, [this](int i) { return m_names[static_cast<std::size_t>(i)].text; });
-}
-
-QString wordsStatement(int count)
-{
-    QString sql = QStringLiteral("Select 标题 from data where ");
-    for (int i = 1; i <= count; ++i) {
-        const QString name = QStringLiteral(":w%1").arg(i);
-        if (i > 1) {
-            sql += QStringLiteral(" and ");
-        }
-        sql += QStringLiteral("(标题 like %1 or 内容 like %1)").arg(name);
-    }
-    return sql;
 }
 
 Suggestions::Suggestions(const data::Database &database) : m_database(database) {}

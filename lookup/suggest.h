@@ -74,10 +74,6 @@ private:
     std::vector<std::string> m_syllables;
 };
 
-// The names of the rows whose 标题 or 内容 holds every one of `count` words, the words bound as
-// :w1, :w2, … and each matched as the search matches its keyword.
-QString wordsStatement(int count);
-
 // What the search box suggests as the user types: names by the ways of NameIndex, or, for two
 // words or more that are not pinyin, the names of the rows that hold every word, ordered alike.
 // The name index is built the first time it is needed, from the connection's table data.

@@ -8,7 +8,8 @@
 // (a path through a regular file, a directory in the way, a resource limit, a read-only or full
 // mount in a private namespace), or are run as an unprivileged user.
 #include "app/Unit1.h"
-#include "app/shell.h"
+#include "app/messages.h"
+#include "app/signals.h"
 #include "data/error.h"
 #include "data/res.h"
 #include "lookup/lookup.h"

@@ -1,12 +1,13 @@
 // Which stretches of a prescription's text the active keyword marks, checked against LIKE both
 // as the engine has it and as the program puts in its place, and where they land once the text
 // is laid out in the detail box.
+#include "app/detailview.h"
 #include "data/like.h"
-#include "lookup/highlight.h"
+#include "lookup/detail.h"
 #include "lookup/lookup.h"
+#include "lookup/marks.h"
 #include "tests/support/testsupport.h"
 
-#include <QPlainTextEdit>
 #include <QtTest>
 
 #include <algorithm>
@@ -327,22 +328,22 @@ void HighlightTest::layoutFollowsDetailText()
 // marks are never left over on a text they were not found in.
 void HighlightTest::showingMarksTheShownText()
 {
-    QPlainTextEdit box;
+    app::DetailView box;
     const QString stored = QStringLiteral("阿胶方【组成】阿胶");
-    lookup::showDetail(box, stored, QStringLiteral("阿胶"));
+    box.showPrescription(stored, QStringLiteral("阿胶"));
     QCOMPARE(box.toPlainText(), test::laidOut(stored));
     QStringList marks;
     for (const QTextEdit::ExtraSelection &mark : box.extraSelections()) {
         marks << mark.cursor.selectedText();
-        QCOMPARE(mark.format.background().color(), lookup::highlightColour());
+        QCOMPARE(mark.format.background().color(), app::highlightColour());
     }
     QCOMPARE(marks, QStringList({QStringLiteral("阿胶"), QStringLiteral("阿胶")}));
     QCOMPARE(box.extraSelections().at(1).cursor.selectionStart(), 8);
 
-    lookup::showDetail(box, QStringLiteral("短"), QStringLiteral("阿胶"));
+    box.showPrescription(QStringLiteral("短"), QStringLiteral("阿胶"));
     QCOMPARE(box.toPlainText(), QStringLiteral("短"));
     QVERIFY(box.extraSelections().isEmpty());
-    lookup::showDetail(box, stored, QString());
+    box.showPrescription(stored, QString());
     QCOMPARE(box.toPlainText(), test::laidOut(stored));
     QVERIFY(box.extraSelections().isEmpty());
 }

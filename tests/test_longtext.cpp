@@ -10,7 +10,7 @@
 // the test where a row hangs, naming it, instead of leaving it to the suite's timeout.
 #include "app/Unit1.h"
 #include "app/longtext.h"
-#include "app/shell.h"
+#include "app/messages.h"
 #include "tests/support/testsupport.h"
 
 #include <QClipboard>
@@ -253,9 +253,10 @@ void LongTextTest::insert()
         QCOMPARE(m_boxes->boxes.first().title, app::applicationTitle());
         QCOMPARE(edit->text(), before);
     }
-    QVERIFY2(elapsed <= answerMs(),
-             qPrintable(
-                 QStringLiteral("the window took %1 ms to answer a key, more than %2 ms").arg(elapsed).arg(answerMs())));
+    QVERIFY2(
+        elapsed <= answerMs(),
+        qPrintable(
+            QStringLiteral("the window took %1 ms to answer a key, more than %2 ms").arg(elapsed).arg(answerMs())));
 }
 
 // Typing goes on up to the limit, and the key past it is refused with the message.

@@ -1,7 +1,7 @@
 // The lookup as a user drives it, on the real window: searching, listing, categories, the
 // detail view and copy, wheel navigation and the web links.
 #include "app/Unit1.h"
-#include "lookup/datagrid.h"
+#include "app/datagrid.h"
 #include "lookup/links.h"
 #include "lookup/lookup.h"
 #include "lookup/titlelist.h"
@@ -682,7 +682,7 @@ void LookupTest::wheelStep()
     QFETCH(int, step);
     const QWheelEvent event(QPointF(5, 5), QPointF(5, 5), pixels, angle, Qt::NoButton, Qt::NoModifier,
                             Qt::NoScrollPhase, false);
-    QCOMPARE(lookup::wheelStep(event), step);
+    QCOMPARE(app::wheelStep(event), step);
 }
 
 void LookupTest::links_data()

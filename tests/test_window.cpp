@@ -2,7 +2,8 @@
 // in an order the Tab key follows, with no text clipped by the fixed layout. ctest runs it on a
 // screen at 100 % and again at 200 % (QT_SCALE_FACTOR=2), where the banner is its 2x bitmap.
 #include "app/Unit1.h"
-#include "app/shell.h"
+#include "app/messages.h"
+#include "app/placement.h"
 #include "data/error.h"
 #include "lookup/links.h"
 #include "tests/support/testsupport.h"

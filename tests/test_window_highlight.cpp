@@ -2,7 +2,7 @@
 // category pick, and nothing after the list action or a fruitless search; the marks never enter
 // the text, so copying and editing work as before.
 #include "app/Unit1.h"
-#include "lookup/highlight.h"
+#include "app/detailview.h"
 #include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
@@ -171,7 +171,7 @@ void WindowHighlightTest::searchMarksEveryHit()
             QCOMPARE(mark.toLower(), keyword.toLower());
         }
         for (const QTextEdit::ExtraSelection &mark : m_box->extraSelections()) {
-            QCOMPARE(mark.format.background().color(), lookup::highlightColour());
+            QCOMPARE(mark.format.background().color(), app::highlightColour());
         }
         hits += expected.size();
     }
@@ -275,7 +275,7 @@ void WindowHighlightTest::copyStaysPlain()
     QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("该信息已经拷贝到剪切板.")});
     QCOMPARE(QApplication::clipboard()->text(), expected);
     const QMimeData *mime = QApplication::clipboard()->mimeData();
-    QVERIFY(!mime->hasHtml() || !mime->html().contains(lookup::highlightColour().name(), Qt::CaseInsensitive));
+    QVERIFY(!mime->hasHtml() || !mime->html().contains(app::highlightColour().name(), Qt::CaseInsensitive));
     QCOMPARE(m_box->toPlainText(), expected);
 }
 

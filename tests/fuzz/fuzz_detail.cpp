@@ -2,12 +2,12 @@
 // before every 【, every # dropped, nothing else changed), each laid-out character traced to the
 // stored one it came from, and shown in a real detail box, marked for a keyword taken from the
 // text itself, without a crash and without a character lost.
-#include "lookup/highlight.h"
+#include "app/detailview.h"
+#include "lookup/detail.h"
 #include "tests/fuzz/fuzzinput.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 
 using namespace verdanth;
 
@@ -36,7 +36,7 @@ QString asShown(const QString &lines)
     return shown;
 }
 
-QPlainTextEdit *box = nullptr;
+app::DetailView *box = nullptr;
 
 } // namespace
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // Never destroyed: at exit it would outlive the SQL module's own statics.
     static auto *application = new QApplication(argc, argv);
     Q_UNUSED(application)
-    box = new QPlainTextEdit;
+    box = new app::DetailView;
     return 0;
 }
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const QString keyword = content.left(2);
-    lookup::showDetail(*box, content, keyword);
+    box->showPrescription(content, keyword);
     if (box->toPlainText() != asShown(layout.text)) {
         fuzz::fail("detail box", content);
     }

@@ -11,7 +11,8 @@
 //            DONE                   ends every reply
 // End of input closes the window as the exit button would.
 #include "app/Unit1.h"
-#include "app/shell.h"
+#include "app/messages.h"
+#include "app/signals.h"
 #include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/testsupport.h"
 
 #include "data/res.h"
-#include "lookup/highlight.h"
+#include "lookup/detail.h"
 #include "lookup/titlelist.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,7 @@
-#include "lookup/highlight.h"
+#include "lookup/marks.h"
 
 #include "data/like.h"
-
-#include <QPlainTextEdit>
-#include <QTextCursor>
+#include "lookup/codepoints.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,35 +10,6 @@
 namespace verdanth::lookup {
 
 namespace {
-
-// A text as code points, each with the UTF-16 offset it starts at; offsets has one entry more,
-// the text's length, so every code point's end is the next offset.
-struct CodePoints
-{
-    std::vector<char32_t> points;
-    std::vector<int> offsets;
-};
-
-CodePoints codePoints(const QString &text)
-{
-    CodePoints result;
-    result.points.reserve(static_cast<size_t>(text.size()));
-    result.offsets.reserve(static_cast<size_t>(text.size()) + 1);
-    for (int i = 0; i < text.size();) {
-        result.offsets.push_back(i);
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            result.points.push_back(QChar::surrogateToUcs4(c, text.at(i + 1)));
-            i += 2;
-        } else {
-            // A lone surrogate is one character of its own, matched only by itself or `_`.
-            result.points.push_back(c.unicode());
-            i += 1;
-        }
-    }
-    result.offsets.push_back(static_cast<int>(text.size()));
-    return result;
-}
 
 // With no ESCAPE clause in the search, every `_` is the wildcard: no literal `_` exists.
 constexpr char32_t anyOne = U'_';
@@ -151,76 +120,6 @@ QVector<Range> displayRanges(const DetailLayout &layout, const QVector<Range> &r
         }
     }
     return result;
-}
-
-QColor highlightColour()
-{
-    return QColor(0xF5, 0xDF, 0x9A);
-}
-
-DetailLayout layOutDetail(const QString &stored)
-{
-    DetailLayout layout;
-    layout.text.reserve(stored.size() + 16);
-    layout.from.reserve(stored.size() + 16);
-    const auto put = [&layout](QChar c, int from) {
-        layout.text.append(c);
-        layout.from.append(from);
-    };
-    // A CR waits for the next character that stays: an LF makes one break with it.
-    int pendingCr = -1;
-    for (int i = 0; i < stored.size(); ++i) {
-        const QChar c = stored.at(i);
-        if (c == QLatin1Char('#')) {
-            continue;
-        }
-        if (pendingCr >= 0) {
-            const bool joined = c == QLatin1Char('\n');
-            put(QLatin1Char('\n'), joined ? i : pendingCr);
-            pendingCr = -1;
-            if (joined) {
-                continue;
-            }
-        }
-        if (c == QLatin1Char('\r')) {
-            pendingCr = i;
-            continue;
-        }
-        if (c == QChar(0x3010)) { // 【
-            put(QLatin1Char('\n'), addedBreak);
-        }
-        put(c, i);
-    }
-    if (pendingCr >= 0) {
-        put(QLatin1Char('\n'), pendingCr);
-    }
-    return layout;
-}
-
-void showDetail(QPlainTextEdit &box, const QString &content, const QString &keyword)
-{
-    const DetailLayout layout = layOutDetail(content);
-    box.setPlainText(layout.text);
-    QList<QTextEdit::ExtraSelection> marks;
-    QTextCharFormat format;
-    format.setBackground(highlightColour());
-    for (const Range &range : displayRanges(layout, highlightRanges(content, keyword))) {
-        QTextCursor cursor(box.document());
-        cursor.setPosition(range.start);
-        cursor.setPosition(range.start + range.length, QTextCursor::KeepAnchor);
-        marks.push_back({cursor, format});
-    }
-    box.setExtraSelections(marks);
-}
-
-bool copyDetail(QPlainTextEdit &box)
-{
-    if (box.document()->isEmpty()) {
-        return false;
-    }
-    box.selectAll();
-    box.copy();
-    return true;
 }
 
 } // namespace verdanth::lookup

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace verdanth::lookup {
+namespace verdanth::app {
 
 // Panel 0 of the status bar, where the counts are reported. A screen reader reads none of a
 // label's changes unless the label has the focus, which a status line never has: each count
@@ -22,4 +22,4 @@ private:
     QWidget *m_notice;
 };
 
-} // namespace verdanth::lookup
+} // namespace verdanth::app

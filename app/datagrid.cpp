@@ -1,4 +1,4 @@
-#include "lookup/datagrid.h"
+#include "app/datagrid.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-namespace verdanth::lookup {
+namespace verdanth::app {
 
 int wheelStep(const QWheelEvent &event)
 {
@@ -169,4 +169,4 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-} // namespace verdanth::lookup
+} // namespace verdanth::app

@@ -1,28 +1,9 @@
-#include "app/shell.h"
+#include "app/appearance.h"
 
-#include "data/error.h"
-
-#include <QApplication>
-#include <QFile>
 #include <QFont>
-#include <QMessageBox>
-
-#include <algorithm>
-#include <csignal>
+#include <QGuiApplication>
 
 namespace verdanth::app {
-
-void prepareProcess()
-{
-#ifdef SIGXFSZ
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-}
-
-QString applicationTitle()
-{
-    return QStringLiteral("Verdanth查询 V1.0");
-}
 
 QIcon applicationIcon()
 {
@@ -68,54 +49,6 @@ void setupFonts()
     // Every control is drawn in this font; made the application's, each control has it from the
     // start instead of being laid out in the platform's font first and again in this one.
     QGuiApplication::setFont(font);
-}
-
-namespace {
-
-void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)
-{
-    QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, parent);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
-} // namespace
-
-QString failureMessage(const std::exception &failure)
-{
-    if (const auto *own = dynamic_cast<const Error *>(&failure)) {
-        return own->message();
-    }
-    return QString::fromLocal8Bit(failure.what());
-}
-
-QString failureText(const QString &message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.')) {
-        return message + QLatin1Char('.');
-    }
-    return message;
-}
-
-void showMessage(QWidget *parent, const QString &text)
-{
-    showBox(parent, QMessageBox::NoIcon, text);
-}
-
-void showFailure(QWidget *parent, const QString &message)
-{
-    showBox(parent, QMessageBox::Critical, failureText(message));
-}
-
-QPoint framePosition(const QRect &available, const QSize &frame)
-{
-    const auto start = [](int areaStart, int areaLength, int length) {
-        return areaStart + std::max(0, (areaLength - length) / 2);
-    };
-    return {start(available.x(), available.width(), frame.width()),
-            start(available.y(), available.height(), frame.height())};
 }
 
 } // namespace verdanth::app

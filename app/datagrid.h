@@ -5,7 +5,7 @@
 
 class QWheelEvent;
 
-namespace verdanth::lookup {
+namespace verdanth::app {
 
 // The list row a wheel event moves to: +1 (turned toward the user), -1 (away), or 0 for an
 // event with no vertical movement, which is no wheel turn and goes on to the grid.
@@ -61,4 +61,4 @@ private:
     bool isLastCell(const QModelIndex &index, int direction) const;
 };
 
-} // namespace verdanth::lookup
+} // namespace verdanth::app

@@ -1,9 +1,9 @@
-#include "lookup/statusline.h"
+#include "app/statusline.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-namespace verdanth::lookup {
+namespace verdanth::app {
 
 namespace {
 
@@ -53,6 +53,6 @@ void StatusLine::report(const QString &text)
     m_notice->show();
 }
 
-} // namespace verdanth::lookup
+} // namespace verdanth::app
 
 #include "statusline.moc"

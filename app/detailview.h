@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QPlainTextEdit>
+
+namespace verdanth::app {
+
+// A soft amber, apart from the green selection so a selected hit still shows as selected.
+QColor highlightColour();
+
+// The detail box: a prescription's text one section per line (lookup/detail.h), with every
+// stretch the keyword matched marked (lookup/marks.h). The marks are no part of the text, so
+// copying still gives plain text, and they move with the user's edits. Like the text, they stay
+// until the next prescription is shown: a new listing or search leaves the box alone.
+class DetailView : public QPlainTextEdit
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DetailView)
+
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    // An empty keyword marks nothing.
+    void showPrescription(const QString &content, const QString &keyword);
+    // Selects the whole text and puts it on the clipboard, as it stands with any edits. Returns
+    // false, copying nothing, when the box is empty; blanks alone count as text.
+    bool copyAll();
+};
+
+} // namespace verdanth::app

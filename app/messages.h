@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+class QWidget;
+
+namespace verdanth::app {
+
+// The application title: the caption of every message box.
+QString applicationTitle();
+
+// A modal box captioned with the application title, the text, no icon and one OK button, which
+// Enter and Esc also press. Returns when it is closed.
+void showMessage(QWidget *parent, const QString &text);
+
+// What a failure has to say: the program's own failures (verdanth::Error) carry their message,
+// anything else its description.
+QString failureMessage(const std::exception &failure);
+// A failure's message as the failure box shows it: "." appended when the last character's
+// code is above that of ".".
+QString failureText(const QString &message);
+// The failure box of every action but the start-up: the failure's own message, an error icon.
+void showFailure(QWidget *parent, const QString &message);
+
+} // namespace verdanth::app

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace verdanth::lookup {
+
+// The statements the lookup runs on table data. The keyword is bound as :keyword and never
+// becomes part of a statement's text.
+QString listStatement();       // the refresh button's listing
+QString wholeTableStatement(); // the start-up's first open, and the table after a fruitless search
+QString searchStatement();     // 标题 tested first, then 内容
+// The keyword wrapped in LIKE's match-any wildcard; % and _ inside it keep their meaning.
+QString searchPattern(const QString &keyword);
+// The names of the rows whose 标题 or 内容 holds every one of `count` words, the words bound as
+// :w1, :w2, … and each matched as the search matches its keyword.
+QString wordsStatement(int count);
+
+} // namespace verdanth::lookup
