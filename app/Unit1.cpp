@@ -79,14 +79,14 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 
     m_lookup = new lookup::Lookup(this);
     ui->DBGrid1->setModel(m_lookup->titles());
-    m_suggestBox = new app::SuggestBox(
+    new app::SuggestBox(
         *ui->searchkeyword,
         [this](const QString &typed) {
             QStringList names;
             guarded([&] { names = m_lookup->suggest(typed); });
             return names;
         },
-        [this] { guarded([this] { m_lookup->prepareSuggestions(); }); }, this);
+        this);
 
     bind(ui->Button_Close, &QPushButton::clicked, &TForm1::Button_CloseClick);
     bind(ui->Button_Refresh, &QPushButton::clicked, &TForm1::Button_RefreshClick);

@@ -10,7 +10,6 @@ class QModelIndex;
 
 namespace verdanth::app {
 class StatusLine;
-class SuggestBox;
 } // namespace verdanth::app
 
 namespace Ui {
@@ -78,8 +77,6 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     verdanth::app::StatusLine *m_statusLine = nullptr;
     verdanth::lookup::Lookup *m_lookup = nullptr;
-    // The names suggested under the search box as the user types.
-    verdanth::app::SuggestBox *m_suggestBox = nullptr;
     bool m_closed = false;
     // Placed before its frame was known, so placed again, once, as soon as it is.
     bool m_framePending = true;

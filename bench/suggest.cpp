@@ -6,7 +6,7 @@
 // which is the keystroke timed. The several-words way runs an SQL statement over 内容: it is set
 // against raw SQLite running the equivalent statement on the same file, one after the other in
 // every run, so the machine's load weighs on both alike. "focus" is the focus coming to a
-// window's search box, after which the name index is read; "first" the first keystroke after it.
+// window's search box; "first" the first keystroke after it, which builds the name index.
 // A plain QLineEdit taking the same key and repainting, in the same run, is the floor. Medians.
 #include "lookup/suggest.h"
 
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
         form.activateWindow();
         QApplication::processEvents();
         auto *box = form.findChild<QLineEdit *>(QStringLiteral("searchkeyword"));
-        // The focus coming to the box, and what it sets off once it has come: the name index read.
+        // The focus coming to the box, and what it sets off once it has come.
         const auto start = std::chrono::steady_clock::now();
         box->setFocus(Qt::MouseFocusReason);
         box->clear();

@@ -17,4 +17,18 @@ struct CodePoints
 
 CodePoints codePoints(QStringView text);
 
+// Calls `use` with each code point of `text` and the UTF-16 offset it starts at.
+template <typename Use> void forEachCodePoint(QStringView text, Use &&use)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            use(QChar::surrogateToUcs4(c, text.at(i + 1)), i);
+            ++i;
+        } else {
+            use(char32_t(c.unicode()), i);
+        }
+    }
+}
+
 } // namespace verdanth::lookup

@@ -135,28 +135,15 @@ QString Lookup::content(int row)
     return statement.step() ? statement.text(0) : QString();
 }
 
-Suggestions *Lookup::suggestions()
+QStringList Lookup::suggest(const QString &typed)
 {
     if (!m_workingCopy) {
-        return nullptr;
+        return {};
     }
     if (!m_suggestions) {
         m_suggestions = std::make_unique<Suggestions>(database());
     }
-    return m_suggestions.get();
-}
-
-QStringList Lookup::suggest(const QString &typed)
-{
-    Suggestions *names = suggestions();
-    return names != nullptr ? names->suggest(typed) : QStringList();
-}
-
-void Lookup::prepareSuggestions()
-{
-    if (Suggestions *names = suggestions()) {
-        names->prepare();
-    }
+    return m_suggestions->suggest(typed);
 }
 
 void Lookup::close()

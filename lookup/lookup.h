@@ -55,8 +55,6 @@ public:
     // The names suggested for what the search box holds (suggest.h); none while no working copy
     // has been written.
     QStringList suggest(const QString &typed);
-    // Reads the names the suggestions match before the first is asked for.
-    void prepareSuggestions();
     // The shut-down: closes the connection, then deletes the working copy this run wrote;
     // failures are ignored.
     void close();
@@ -64,8 +62,6 @@ public:
     TitleList *titles() const { return m_titles; }
 
 private:
-    // Made on the first call, none while no working copy has been written.
-    Suggestions *suggestions();
     const data::Database &database();
     // Replaces the list with the statement's result, and the active keyword with `keyword` where
     // it found rows; returns its row count.

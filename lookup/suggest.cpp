@@ -1,6 +1,7 @@
 #include "lookup/suggest.h"
 
 #include "data/sqlite.h"
+#include "lookup/codepoints.h"
 #include "lookup/pinyin.h"
 #include "lookup/statements.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <tuple>
 
 namespace verdanth::lookup {
@@ -20,16 +22,6 @@ constexpr int noMatch = std::numeric_limits<int>::max();
 bool isSeparator(char32_t c)
 {
     return c == U' ' || c == U'\u3000' || c == U'、' || c == U'，';
-}
-
-std::u32string codePoints(const QString &text)
-{
-    std::u32string out;
-    out.reserve(static_cast<std::size_t>(text.size()));
-    for (const char32_t c : text.toUcs4()) {
-        out += c;
-    }
-    return out;
 }
 
 // The letter a typed character stands for in pinyin: a to z, ü and V as v; 0 for a syllable
@@ -49,6 +41,30 @@ int pinyinLetter(char32_t c)
         return 0;
     }
     return -1;
+}
+
+// Pinyin letters, perhaps with boundaries between them.
+bool isPinyin(const QString &typed)
+{
+    return std::all_of(typed.begin(), typed.end(), [](QChar c) { return pinyinLetter(c.unicode()) >= 0; });
+}
+
+std::uint32_t bit(char letter)
+{
+    return 1u << (letter - 'a');
+}
+
+// Calls `use` with each syllable of a character's readings, until it returns true.
+template <typename Use> bool anySyllable(std::string_view readings, Use &&use)
+{
+    while (!readings.empty()) {
+        const std::size_t space = readings.find(' ');
+        if (use(readings.substr(0, space))) {
+            return true;
+        }
+        readings.remove_prefix(space == std::string_view::npos ? readings.size() : space + 1);
+    }
+    return false;
 }
 
 struct Ranked
@@ -71,6 +87,35 @@ template <typename Text> QStringList bestFirst(std::vector<Ranked> &found, int l
         names << text(found[i].order);
     }
     return names;
+}
+
+// Each typed character, with the characters it stands for in a name.
+std::vector<std::u32string> characterPattern(const QString &typed)
+{
+    std::vector<std::u32string> pattern;
+    for (const char32_t c : codePoints(typed).points) {
+        pattern.push_back(std::u32string(1, c) + std::u32string(simplifiedOf(c)));
+    }
+    // A variant form stands for the collection's form where each of its characters is typed, as
+    // it is or as a traditional form of it.
+    const auto typedAs = [](const std::u32string &forms, char32_t v) {
+        return forms.find(v) != std::u32string::npos ||
+               std::any_of(simplifiedOf(v).begin(), simplifiedOf(v).end(),
+                           [&forms](char32_t simple) { return forms.find(simple) != std::u32string::npos; });
+    };
+    for (const Variant &variant : variants()) {
+        const std::size_t length = variant.typed.size();
+        for (std::size_t at = 0; length > 0 && at + length <= pattern.size(); ++at) {
+            bool here = true;
+            for (std::size_t j = 0; here && j < length; ++j) {
+                here = typedAs(pattern[at + j], variant.typed[j]);
+            }
+            for (std::size_t j = 0; here && j < length; ++j) {
+                pattern[at + j] += variant.written[j];
+            }
+        }
+    }
+    return pattern;
 }
 
 } // namespace
@@ -102,6 +147,22 @@ struct NameIndex::Letters
     std::vector<bool> boundary; // boundary[k]: a separator came between letter k - 1 and letter k
     bool apart = false;         // some letters are set apart: syllables, not initials
 
+    explicit Letters(const QString &typed)
+    {
+        bool boundaryBefore = false;
+        for (const QChar c : typed) {
+            const int letter = pinyinLetter(c.unicode());
+            if (letter == 0) {
+                boundaryBefore = true;
+                continue;
+            }
+            boundary.push_back(boundaryBefore && !text.empty());
+            apart = apart || boundary.back();
+            text += static_cast<char>(letter);
+            boundaryBefore = false;
+        }
+    }
+
     // No syllable of `length` letters from `from` runs over a boundary the typist put.
     bool fits(std::size_t from, std::size_t length) const
     {
@@ -114,167 +175,146 @@ struct NameIndex::Letters
     }
 };
 
-NameIndex::NameIndex(const PinyinTable &table, const QStringList &names) : m_table(table)
+NameIndex::NameIndex(const QStringList &names)
+    : NameIndex([&names, i = qsizetype(0)](QString &name) mutable {
+          name = i < names.size() ? names[i] : QString();
+          return i++ < names.size();
+      })
+{}
+
+NameIndex::NameIndex(const std::function<bool(QString &name)> &next)
 {
-    for (int id = 0; id < table.syllableCount(); ++id) {
-        m_syllables.emplace_back(table.syllable(id));
-    }
-    // A name many rows share is kept once, where it first comes.
-    QSet<QString> seen;
-    seen.reserve(names.size());
-    // Each distinct character's readings are looked up once: a slot for each character of the
-    // basic plane, a hash for the rest.
-    std::vector<std::int32_t> basic(0x10000, -1);
-    QHash<char32_t, std::int32_t> beyond;
-    const auto distinct = [&](char32_t c) {
-        std::int32_t &slot = c < 0x10000 ? basic[c] : beyond[c];
-        if (slot < 0) {
-            slot = static_cast<std::int32_t>(m_readingStart.size());
-            m_readingStart.push_back(static_cast<std::uint32_t>(m_readings.size()));
-            std::uint32_t initials = 0;
-            for (const std::uint16_t id : table.readings(c)) {
-                m_readings.push_back(id);
-                initials |= 1u << (m_syllables[id][0] - 'a');
+    QHash<char32_t, Id> ids;
+    m_starts.push_back(0);
+    QString name;
+    while (next(name)) {
+        const std::size_t start = m_text.size();
+        bool full = false;
+        forEachCodePoint(name, [&](char32_t c, qsizetype) {
+            auto id = ids.find(c);
+            if (id == ids.end()) {
+                full = full || m_characters.size() > std::numeric_limits<Id>::max();
+                if (full) {
+                    return;
+                }
+                const std::string_view readings = readingsOf(c);
+                std::uint32_t initials = 0;
+                anySyllable(readings, [&initials](std::string_view syllable) {
+                    initials |= bit(syllable.front());
+                    return false;
+                });
+                id = ids.insert(c, static_cast<Id>(m_characters.size()));
+                m_characters.push_back({c, initials, readings});
             }
-            m_distinctInitials.push_back(initials);
+            m_text.push_back(*id);
+        });
+        if (full) {
+            m_text.resize(start);
         }
-        return static_cast<std::uint32_t>(slot);
+        m_starts.push_back(static_cast<std::uint32_t>(m_text.size()));
+    }
+    // A name many rows share is kept once, where it first comes; an empty one not at all. Sorted
+    // by their characters, equal names stand together, the first of them first.
+    std::vector<std::uint32_t> sorted(m_starts.size() - 1);
+    std::iota(sorted.begin(), sorted.end(), 0);
+    const auto characters = [this](std::uint32_t name) {
+        return std::make_pair(m_text.begin() + begin(name), m_text.begin() + end(name));
     };
-    // Sized once: grown name by name, the arrays would be copied over and over at scale.
-    qsizetype units = 0;
-    for (const QString &text : names) {
-        units += text.size();
+    std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const auto [a0, a1] = characters(a);
+        const auto [b0, b1] = characters(b);
+        return std::lexicographical_compare(a0, a1, b0, b1) || (std::equal(a0, a1, b0, b1) && a < b);
+    });
+    std::vector<bool> dropped(sorted.size());
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        const auto [first, last] = characters(sorted[k]);
+        const auto [previous, previousEnd] = characters(sorted[k > 0 ? k - 1 : 0]);
+        dropped[sorted[k]] = first == last || (k > 0 && std::equal(first, last, previous, previousEnd));
     }
-    m_names.reserve(static_cast<std::size_t>(names.size()));
-    m_chars.reserve(static_cast<std::size_t>(units));
-    m_initials.reserve(static_cast<std::size_t>(units));
-    m_distinct.reserve(static_cast<std::size_t>(units));
-    for (const QString &text : names) {
-        if (text.isEmpty() || seen.contains(text)) {
-            continue;
+    std::vector<std::uint32_t> starts{0};
+    auto kept = m_text.begin();
+    for (std::uint32_t name = 0; name < dropped.size(); ++name) {
+        if (!dropped[name]) {
+            kept = std::copy(m_text.begin() + begin(name), m_text.begin() + end(name), kept);
+            starts.push_back(static_cast<std::uint32_t>(kept - m_text.begin()));
         }
-        seen.insert(text);
-        const auto first = static_cast<std::uint32_t>(m_chars.size());
-        const QChar *at = text.constData();
-        const QChar *end = at + text.size();
-        while (at != end) {
-            char32_t c = at->unicode();
-            if (at->isHighSurrogate() && at + 1 != end && at[1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(*at, at[1]);
-                ++at;
-            }
-            ++at;
-            const std::uint32_t slot = distinct(c);
-            m_chars.push_back(c);
-            m_distinct.push_back(slot);
-            m_initials.push_back(m_distinctInitials[slot]);
-        }
-        m_names.push_back({text, first, static_cast<std::uint32_t>(m_chars.size()) - first});
     }
-    m_readingStart.push_back(static_cast<std::uint32_t>(m_readings.size()));
+    m_text.erase(kept, m_text.end());
+    m_text.shrink_to_fit();
+    m_starts = std::move(starts);
 }
 
-// Each typed character, with the characters it stands for in a name.
-std::vector<std::u32string> NameIndex::characterPattern(const QString &typed) const
+QString NameIndex::text(std::size_t name) const
 {
-    const std::u32string chars = codePoints(typed);
-    std::vector<std::u32string> pattern;
-    for (const char32_t c : chars) {
-        std::u32string forms(1, c);
-        for (const char32_t simple : m_table.simplified(c)) {
-            forms += simple;
-        }
-        pattern.push_back(std::move(forms));
+    std::u32string characters;
+    for (std::uint32_t i = begin(name); i < end(name); ++i) {
+        characters += m_characters[m_text[i]].c;
     }
-    // A variant form stands for the collection's form where each of its characters is typed, as
-    // it is or as a traditional form of it.
-    for (const PinyinTable::Phrase &phrase : m_table.phrases()) {
-        const std::size_t length = phrase.typed.size();
-        for (std::size_t at = 0; length > 0 && at + length <= pattern.size(); ++at) {
-            bool here = true;
-            for (std::size_t j = 0; here && j < length; ++j) {
-                const char32_t v = phrase.typed[j];
-                here = pattern[at + j].find(v) != std::u32string::npos;
-                if (!here) {
-                    for (const char32_t simple : m_table.simplified(v)) {
-                        here = here || pattern[at + j].find(simple) != std::u32string::npos;
-                    }
-                }
-            }
-            if (here) {
-                for (std::size_t j = 0; j < length; ++j) {
-                    pattern[at + j] += phrase.written[j];
-                }
-            }
-        }
-    }
-    return pattern;
+    return QString::fromStdU32String(characters);
 }
 
-int NameIndex::matchCharacters(const Name &name, const std::vector<std::u32string> &pattern) const
+int NameIndex::matchCharacters(std::size_t name, const std::vector<std::u32string> &pattern) const
 {
+    const std::uint32_t first = begin(name);
     const std::size_t length = pattern.size();
-    for (std::size_t at = 0; at + length <= name.length; ++at) {
+    for (std::uint32_t at = first; at + length <= end(name); ++at) {
         std::size_t j = 0;
-        while (j < length && pattern[j].find(m_chars[name.first + at + j]) != std::u32string::npos) {
+        while (j < length && pattern[j].find(m_characters[m_text[at + j]].c) != std::u32string::npos) {
             ++j;
         }
         if (j == length) {
-            return static_cast<int>(at);
+            return static_cast<int>(at - first);
         }
     }
     return noMatch;
 }
 
-bool NameIndex::initialsAt(const Name &name, std::uint32_t at, const std::string &letters) const
+bool NameIndex::initialsAt(std::uint32_t at, std::uint32_t end, const std::string &letters) const
 {
-    if (at + letters.size() > name.length) {
+    if (at + letters.size() > end) {
         return false;
     }
     for (std::size_t j = 0; j < letters.size(); ++j) {
-        if ((m_initials[name.first + at + j] & (1u << (letters[j] - 'a'))) == 0) {
+        if ((m_characters[m_text[at + j]].initials & bit(letters[j])) == 0) {
             return false;
         }
     }
     return true;
 }
 
-// The letters from `from` on are the readings of the characters from `character` on, the last one
+// The letters from `from` on are the readings of the characters from `at` on, the last one
 // perhaps cut short; `end` is the name's end.
-bool NameIndex::syllablesAt(std::uint32_t character, std::uint32_t end, const Letters &letters, std::size_t from) const
+bool NameIndex::syllablesAt(std::uint32_t at, std::uint32_t end, const Letters &letters, std::size_t from) const
 {
     if (from == letters.text.size()) {
         return true;
     }
-    if (character == end || (m_initials[character] & (1u << (letters.text[from] - 'a'))) == 0) {
+    if (at == end) {
+        return false;
+    }
+    const Character &character = m_characters[m_text[at]];
+    if ((character.initials & bit(letters.text[from])) == 0) {
         return false;
     }
     const std::size_t left = letters.text.size() - from;
-    const std::uint32_t slot = m_distinct[character];
-    for (std::uint32_t r = m_readingStart[slot]; r < m_readingStart[slot + 1]; ++r) {
-        const std::string &syllable = m_syllables[m_readings[r]];
+    const std::string_view typed = std::string_view(letters.text).substr(from);
+    return anySyllable(character.readings, [&](std::string_view syllable) {
         if (!letters.fits(from, std::min(syllable.size(), left))) {
-            continue;
+            return false;
         }
-        if (syllable.size() <= left) {
-            if (letters.text.compare(from, syllable.size(), syllable) == 0 &&
-                (from + syllable.size() == letters.text.size() ||
-                 syllablesAt(character + 1, end, letters, from + syllable.size()))) {
-                return true;
-            }
-        } else if (syllable.compare(0, left, letters.text, from, left) == 0) {
-            return true; // the last syllable, not yet typed whole
+        if (syllable.size() > left) {
+            return syllable.substr(0, left) == typed; // the last syllable, not yet typed whole
         }
-    }
-    return false;
+        return typed.substr(0, syllable.size()) == syllable &&
+               (syllable.size() == left || syllablesAt(at + 1, end, letters, from + syllable.size()));
+    });
 }
 
-int NameIndex::matchPinyin(const Name &name, const Letters &letters) const
+int NameIndex::matchPinyin(std::size_t name, const Letters &letters) const
 {
-    for (std::uint32_t at = 0; at < name.length; ++at) {
-        if ((!letters.apart && initialsAt(name, at, letters.text)) ||
-            syllablesAt(name.first + at, name.first + name.length, letters, 0)) {
-            return static_cast<int>(at);
+    for (std::uint32_t at = begin(name); at < end(name); ++at) {
+        if ((!letters.apart && initialsAt(at, end(name), letters.text)) || syllablesAt(at, end(name), letters, 0)) {
+            return static_cast<int>(at - begin(name));
         }
     }
     return noMatch;
@@ -282,49 +322,30 @@ int NameIndex::matchPinyin(const Name &name, const Letters &letters) const
 
 QStringList NameIndex::match(const QString &typed, int limit) const
 {
-    Letters letters;
-    bool pinyin = true;
-    bool boundary = false;
-    for (const char32_t c : typed.toUcs4()) {
-        const int letter = pinyinLetter(c);
-        if (letter < 0) {
-            pinyin = false;
-            break;
-        }
-        if (letter == 0) {
-            boundary = true;
-            continue;
-        }
-        letters.boundary.push_back(boundary && !letters.text.empty());
-        letters.apart = letters.apart || letters.boundary.back();
-        letters.text += static_cast<char>(letter);
-        boundary = false;
-    }
     std::vector<Ranked> found;
-    if (pinyin) {
+    const auto rank = [&](auto matchAt) {
+        for (std::size_t name = 0; name + 1 < m_starts.size(); ++name) {
+            const int at = matchAt(name);
+            if (at != noMatch) {
+                found.push_back({at, static_cast<int>(end(name) - begin(name)), static_cast<int>(name)});
+            }
+        }
+    };
+    if (isPinyin(typed)) {
+        const Letters letters(typed);
         if (letters.text.empty()) {
             return {};
         }
-        for (std::size_t i = 0; i < m_names.size(); ++i) {
-            const int at = matchPinyin(m_names[i], letters);
-            if (at != noMatch) {
-                found.push_back({at, static_cast<int>(m_names[i].length), static_cast<int>(i)});
-            }
-        }
+        rank([&](std::size_t name) { return matchPinyin(name, letters); });
     } else {
         const QStringList words = suggestionWords(typed);
         if (words.size() != 1) {
             return {};
         }
         const std::vector<std::u32string> pattern = characterPattern(words.front());
-        for (std::size_t i = 0; i < m_names.size(); ++i) {
-            const int at = matchCharacters(m_names[i], pattern);
-            if (at != noMatch) {
-                found.push_back({at, static_cast<int>(m_names[i].length), static_cast<int>(i)});
-            }
-        }
+        rank([&](std::size_t name) { return matchCharacters(name, pattern); });
     }
-    return bestFirst(found, limit, [this](int i) { return m_names[static_cast<std::size_t>(i)].text; });
+    return bestFirst(found, limit, [this](int name) { return text(static_cast<std::size_t>(name)); });
 }
 
 Suggestions::Suggestions(const data::Database &database) : m_database(database) {}
@@ -337,24 +358,20 @@ QStringList Suggestions::suggest(const QString &typed)
     if (words.isEmpty() || words.size() > suggestionWordLimit) {
         return {};
     }
-    const bool pinyin = std::all_of(typed.begin(), typed.end(), [](QChar c) { return pinyinLetter(c.unicode()) >= 0; });
-    if (words.size() > 1 && !pinyin) {
+    if (words.size() > 1 && !isPinyin(typed)) {
         return byWords(words);
     }
-    return index().match(typed);
-}
-
-const NameIndex &Suggestions::index()
-{
     if (!m_index) {
         data::Statement names(m_database, QStringLiteral("Select 标题 from data"));
-        QStringList titles;
-        while (names.step()) {
-            titles << names.text(0);
-        }
-        m_index = std::make_unique<NameIndex>(PinyinTable::embedded(), titles);
+        m_index = std::make_unique<NameIndex>([&names](QString &name) {
+            if (!names.step()) {
+                return false;
+            }
+            name = names.text(0);
+            return true;
+        });
     }
-    return *m_index;
+    return m_index->match(typed);
 }
 
 QStringList Suggestions::byWords(const QStringList &words) const

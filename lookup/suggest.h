@@ -4,8 +4,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace verdanth::data {
@@ -13,8 +15,6 @@ class Database;
 } // namespace verdanth::data
 
 namespace verdanth::lookup {
-
-class PinyinTable;
 
 // At most this many names are suggested at a time.
 constexpr int suggestionLimit = 10;
@@ -25,11 +25,11 @@ constexpr int suggestionWordLimit = 16;
 // The words of a typed text: the runs between ASCII spaces, full-width spaces, 、 and ，.
 QStringList suggestionWords(const QString &typed);
 
-// The prescription names of the collection, each once, in the collection's order, with what the
-// suggestions match them by: their characters, and each character's pinyin readings from the
-// table. A name matches a typed text
+// The prescription names of the collection, each once, in the collection's order. A name
+// matches a typed text
 // - by characters, anywhere in it: each typed character stands for itself and for its simplified
-//   forms, and a variant form from the table's corrections for the form the collection writes;
+//   forms, and a variant form (lookup/pinyin.h) for the form the collection writes; every other
+//   character, % and _ among them, stands for itself alone;
 // - by pinyin initials, one letter for each of a run of its characters, in either case;
 // - by full pinyin without tones, syllables together or apart (spaces, apostrophes), the last
 //   one perhaps not yet typed whole, v or ü for ü.
@@ -37,47 +37,44 @@ QStringList suggestionWords(const QString &typed);
 class NameIndex
 {
 public:
-    NameIndex(const PinyinTable &table, const QStringList &names);
+    // The names `next` gives one by one, until it gives false; an empty name, or one given before,
+    // is left out. Names of characters beyond the 65,536 different ones an index holds are too.
+    explicit NameIndex(const std::function<bool(QString &name)> &next);
+    explicit NameIndex(const QStringList &names);
 
-    int size() const { return static_cast<int>(m_names.size()); }
     // The names that match `typed`, best first: where the match starts the name, then by where
     // it stands, then shorter names, then the collection's order. At most `limit`.
     QStringList match(const QString &typed, int limit = suggestionLimit) const;
 
 private:
-    struct Name
+    struct Character
     {
-        QString text;
-        std::uint32_t first; // its first character in m_chars
-        std::uint32_t length;
+        char32_t c;
+        std::uint32_t initials; // the first letters of its readings as bits, a is bit 0
+        std::string_view readings;
     };
     struct Letters;
+    using Id = std::uint16_t;
 
-    int matchCharacters(const Name &name, const std::vector<std::u32string> &pattern) const;
-    int matchPinyin(const Name &name, const Letters &letters) const;
-    bool initialsAt(const Name &name, std::uint32_t at, const std::string &letters) const;
-    bool syllablesAt(std::uint32_t character, std::uint32_t end, const Letters &letters, std::size_t from) const;
-    std::vector<std::u32string> characterPattern(const QString &typed) const;
+    // Name `name`'s characters, as indexes into m_characters, from m_text[begin(name)] to
+    // m_text[end(name)].
+    std::uint32_t begin(std::size_t name) const { return m_starts[name]; }
+    std::uint32_t end(std::size_t name) const { return m_starts[name + 1]; }
+    int matchCharacters(std::size_t name, const std::vector<std::u32string> &pattern) const;
+    int matchPinyin(std::size_t name, const Letters &letters) const;
+    bool initialsAt(std::uint32_t at, std::uint32_t end, const std::string &letters) const;
+    bool syllablesAt(std::uint32_t at, std::uint32_t end, const Letters &letters, std::size_t from) const;
+    QString text(std::size_t name) const;
 
-    const PinyinTable &m_table;
-    std::vector<Name> m_names;
-    std::vector<char32_t> m_chars;
-    // For each character of m_chars: the first letters of its readings as bits (a is bit 0), and
-    // which distinct character it is.
-    std::vector<std::uint32_t> m_initials;
-    std::vector<std::uint32_t> m_distinct;
-    // For each distinct character: its initials, and where its syllable ids start in m_readings
-    // (one more entry: the end).
-    std::vector<std::uint32_t> m_distinctInitials;
-    std::vector<std::uint32_t> m_readingStart;
-    std::vector<std::uint16_t> m_readings;
-    std::vector<std::string> m_syllables;
+    std::vector<Character> m_characters; // each distinct character of the names once
+    std::vector<Id> m_text;              // the names one after another
+    std::vector<std::uint32_t> m_starts; // where each name starts in m_text, and one more: the end
 };
 
 // What the search box suggests as the user types: names by the ways of NameIndex, or, for two
-// words or more that are not pinyin, the names of the rows that hold every word, ordered alike.
-// The name index is built the first time it is needed, from the connection's table data.
-// Raises verdanth::Error.
+// words or more that are not pinyin, the names of the rows whose 标题 or 内容 holds every word as
+// typed, ordered alike. The name index is built at the first suggestion, from the connection's
+// table data. Raises verdanth::Error.
 class Suggestions
 {
 public:
@@ -87,11 +84,8 @@ public:
     Suggestions &operator=(const Suggestions &) = delete;
 
     QStringList suggest(const QString &typed);
-    // Builds the name index now, ahead of the first suggestion.
-    void prepare() { index(); }
 
 private:
-    const NameIndex &index();
     QStringList byWords(const QStringList &words) const;
 
     const data::Database &m_database;

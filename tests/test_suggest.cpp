@@ -2,7 +2,6 @@
 // a small collection for several words, with the pinyin table the program embeds.
 #include "data/error.h"
 #include "data/sqlite.h"
-#include "lookup/pinyin.h"
 #include "lookup/suggest.h"
 #include "tests/support/testsupport.h"
 
@@ -50,8 +49,6 @@ private Q_SLOTS:
     void severalWords();
     void severalWordsKeepWildcards();
     void namesOfTheCollectionOnceEach();
-    void damagedTable_data();
-    void damagedTable();
 
 private:
     QString collection(const QString &rows);
@@ -62,7 +59,7 @@ private:
 
 void SuggestTest::initTestCase()
 {
-    m_index = std::make_unique<NameIndex>(PinyinTable::embedded(), names());
+    m_index = std::make_unique<NameIndex>(names());
 }
 
 void SuggestTest::init()
@@ -211,7 +208,7 @@ void SuggestTest::atMostTen()
     for (int i = 0; i < 30; ++i) {
         many << QStringLiteral("方%1汤").arg(i);
     }
-    const NameIndex index(PinyinTable::embedded(), many);
+    const NameIndex index(many);
     const QStringList found = index.match(QStringLiteral("t"));
     QCOMPARE(found.size(), suggestionLimit);
     // Ties go by length, then by the collection's order.
@@ -310,34 +307,6 @@ void SuggestTest::namesOfTheCollectionOnceEach()
              (QStringList{QStringLiteral("四物汤"), QStringLiteral("四逆散"), QStringLiteral("四君子汤")}));
     QCOMPARE(suggestions.suggest(QStringLiteral("sjzt")), QStringList{QStringLiteral("四君子汤")});
     QCOMPARE(suggestions.suggest(QString()), QStringList());
-}
-
-void SuggestTest::damagedTable_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QFile file(QStringLiteral(":/pinyin/table"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("another file") << QByteArray("SQLite format 3");
-    QTest::newRow("cut in the syllables") << whole.left(40);
-    QTest::newRow("cut in the characters") << whole.left(whole.size() / 3);
-    QTest::newRow("cut at the end") << whole.left(whole.size() - 1);
-    QTest::newRow("one byte more") << whole + '\0';
-    QByteArray huge = whole.left(8);
-    huge += QByteArray("\xff\xff\xff\x7f", 4);
-    QTest::newRow("a count past the end") << huge;
-}
-
-void SuggestTest::damagedTable()
-{
-    QFETCH(QByteArray, bytes);
-    try {
-        const PinyinTable table(bytes);
-        QFAIL("a damaged table was read");
-    } catch (const Error &error) {
-        QCOMPARE(error.message(), QStringLiteral("拼音表已损坏"));
-    }
 }
 
 QTEST_GUILESS_MAIN(SuggestTest)

@@ -1,15 +1,14 @@
 // The build-time tool that makes the name suggestions' pinyin table from Unihan: every reading of
 // the four reading fields, toneless, ü as v; the simplified forms; the hand-kept corrections,
-// each refused without its reason.
-#include "data/error.h"
-#include "lookup/pinyin.h"
+// each refused without its reason; and the table the program compiles is the tool's own output.
 #include "tests/jet/toolrun.h"
 #include "tests/support/testsupport.h"
+#include "tools/unihan/unihan.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-using verdanth::lookup::PinyinTable;
+using verdanth::unihan::Table;
 
 class UnihanToolTest : public QObject
 {
@@ -28,8 +27,8 @@ private Q_SLOTS:
 private:
     static ToolRun run(const QStringList &arguments) { return runTool(QStringLiteral(UNIHAN_TOOL), arguments); }
     QString write(const QString &name, const QString &text);
-    // The table made from small Unihan files and corrections of this test's own.
-    QByteArray table(const QString &corrections = {});
+    // The table read from small Unihan files and corrections of this test's own.
+    Table table(const QString &corrections = {});
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -54,15 +53,27 @@ const char *const variants = "U+4E7E\tkSimplifiedVariant\tU+4E7E U+5E72\n"
                              "U+9EC4\tkTraditionalVariant\tU+9EC3\n"
                              "U+5E72\tkSimplifiedVariant\tU+5E72\n";
 
-QStringList syllables(const PinyinTable &table, char32_t c)
+QStringList syllables(const Table &table, char32_t c)
 {
     QStringList out;
-    for (const std::uint16_t id : table.readings(c)) {
-        const std::string_view syllable = table.syllable(id);
-        out << QString::fromLatin1(syllable.data(), static_cast<qsizetype>(syllable.size()));
+    const auto found = table.readings.find(c);
+    if (found != table.readings.end()) {
+        for (const std::string &syllable : found->second) {
+            out << QString::fromStdString(syllable);
+        }
     }
-    out.sort();
     return out;
+}
+
+std::vector<char32_t> simplified(const Table &table, char32_t c)
+{
+    std::vector<char32_t> forms;
+    for (const auto &[from, to] : table.simplified) {
+        if (from == c) {
+            forms.push_back(to);
+        }
+    }
+    return forms;
 }
 
 } // namespace
@@ -82,33 +93,24 @@ QString UnihanToolTest::write(const QString &name, const QString &text)
     return path;
 }
 
-QByteArray UnihanToolTest::table(const QString &corrections)
+Table UnihanToolTest::table(const QString &corrections)
 {
-    const QString out = m_dir->filePath(QStringLiteral("table"));
-    const ToolRun result = run({write(QStringLiteral("Unihan_Readings.txt"), QString::fromUtf8(readings)),
-                            write(QStringLiteral("Unihan_Variants.txt"), QString::fromUtf8(variants)),
-                            write(QStringLiteral("corrections.txt"), corrections), out});
-    if (!result.finished || result.exitCode != 0) {
-        qWarning("%s", result.err.constData());
-        return {};
-    }
-    return verdanth::test::readFile(out);
+    return verdanth::unihan::readTable(
+        write(QStringLiteral("Unihan_Readings.txt"), QString::fromUtf8(readings)).toStdString(),
+        write(QStringLiteral("Unihan_Variants.txt"), QString::fromUtf8(variants)).toStdString(),
+        write(QStringLiteral("corrections.txt"), corrections).toStdString());
 }
 
 void UnihanToolTest::theEmbeddedTableIsUnihans()
 {
-    // Debian's compressed files and the corrections give the very table the program embeds.
-    const QString out = m_dir->filePath(QStringLiteral("table"));
+    // Debian's compressed files and the corrections give the very source the program compiles.
+    const QString out = m_dir->filePath(QStringLiteral("table.cpp"));
     const ToolRun result =
         run({QStringLiteral(UNIHAN_READINGS), QStringLiteral(UNIHAN_VARIANTS), QStringLiteral(NAME_CORRECTIONS), out});
     QCOMPARE(QString::fromUtf8(result.err), QString());
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
-    QFile embedded(QStringLiteral(":/pinyin/table"));
-    // The resource is registered with the first use of the embedded table.
-    PinyinTable::embedded();
-    QVERIFY(embedded.open(QIODevice::ReadOnly));
-    QCOMPARE(verdanth::test::readFile(out), embedded.readAll());
+    QCOMPARE(verdanth::test::readFile(out), verdanth::test::readFile(QStringLiteral(PINYIN_TABLE)));
 }
 
 void UnihanToolTest::everyReadingWithoutTones_data()
@@ -131,30 +133,28 @@ void UnihanToolTest::everyReadingWithoutTones()
 {
     QFETCH(uint, character);
     QFETCH(QStringList, syllables);
-    const QByteArray bytes = table();
-    QVERIFY(!bytes.isEmpty());
-    QCOMPARE(::syllables(PinyinTable(bytes), character), syllables);
+    QCOMPARE(::syllables(table(), character), syllables);
 }
 
 void UnihanToolTest::simplifiedForms()
 {
-    const PinyinTable made(table());
-    QCOMPARE(made.simplified(U'乾'), std::vector<char32_t>{U'干'});
-    QCOMPARE(made.simplified(U'黃'), std::vector<char32_t>{U'黄'});
+    const Table made = table();
+    QCOMPARE(simplified(made, U'乾'), std::vector<char32_t>{U'干'});
+    QCOMPARE(simplified(made, U'黃'), std::vector<char32_t>{U'黄'});
     // A simplified character, or one that is its own simplified form, has none.
-    QVERIFY(made.simplified(U'黄').empty());
-    QVERIFY(made.simplified(U'干').empty());
+    QVERIFY(simplified(made, U'黄').empty());
+    QVERIFY(simplified(made, U'干').empty());
 }
 
 void UnihanToolTest::corrections()
 {
-    const PinyinTable made(table(QStringLiteral("# a comment\n\n"
-                                                "variant\t黃耆\t黄芪\tthe old name\n"
-                                                "reading\t人\tshen\tnot so, but a test\n")));
+    const Table made = table(QStringLiteral("# a comment\n\n"
+                                            "variant\t黃耆\t黄芪\tthe old name\n"
+                                            "reading\t人\tshen\tnot so, but a test\n"));
     QCOMPARE(syllables(made, U'人'), (QStringList{QStringLiteral("ren"), QStringLiteral("shen")}));
-    QCOMPARE(made.phrases().size(), std::size_t(1));
-    QCOMPARE(made.phrases().front().typed, std::u32string(U"黃耆"));
-    QCOMPARE(made.phrases().front().written, std::u32string(U"黄芪"));
+    QCOMPARE(made.variants.size(), std::size_t(1));
+    QCOMPARE(made.variants.front().first, std::u32string(U"黃耆"));
+    QCOMPARE(made.variants.front().second, std::u32string(U"黄芪"));
 }
 
 void UnihanToolTest::refuses_data()
@@ -181,8 +181,8 @@ void UnihanToolTest::refuses()
     QFETCH(QString, message);
     const QString out = m_dir->filePath(QStringLiteral("table"));
     const ToolRun result = run({write(QStringLiteral("Unihan_Readings.txt"), QString::fromUtf8(readings)),
-                            write(QStringLiteral("Unihan_Variants.txt"), QString::fromUtf8(variants)),
-                            write(QStringLiteral("corrections.txt"), corrections), out});
+                                write(QStringLiteral("Unihan_Variants.txt"), QString::fromUtf8(variants)),
+                                write(QStringLiteral("corrections.txt"), corrections), out});
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());

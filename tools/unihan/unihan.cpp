@@ -1,36 +1,16 @@
-// verdanth_unihan_tool <Unihan_Readings.txt[.bz2]> <Unihan_Variants.txt[.bz2]> <corrections.txt> <out>
-//
-// Writes the pinyin table the name suggestions read (lookup/pinyin.h): every Mandarin reading
-// Unihan knows for a character, from kMandarin, kHanyuPinyin, kXHC1983 and kTGHZ2013 together
-// (kMandarin alone gives one reading, often not the one a TCM name is read with), without tones,
-// ü written v; the traditional→simplified pairs of kSimplifiedVariant; and the hand-kept
-// corrections merged in. Debian's unicode-data ships the Unihan files bzip2-compressed.
-//
-// Layout, little-endian: "VPY1"; u32 syllable count, each a u8 length and its letters; u32
-// character count, each a u32 code point and the u32 index of its first reading, then one more
-// index, the end of the last; u16 syllable ids, that many; u32 pair count, each u32 traditional
-// and u32 simplified, sorted; u32 phrase count, each a u8 length, then that many u32 code points
-// as typed and as written.
+#include "tools/unihan/unihan.h"
+
 #include <algorithm>
 #include <bzlib.h>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <set>
 #include <sstream>
-#include <stdexcept>
-#include <string>
-#include <utility>
-#include <vector>
+
+namespace verdanth::unihan {
 
 namespace {
-
-struct Failure : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 std::string readFile(const std::string &path)
 {
@@ -84,11 +64,11 @@ char32_t nextChar(const std::string &text, std::size_t &at)
     return c;
 }
 
-std::vector<char32_t> decode(const std::string &text)
+std::u32string decode(const std::string &text)
 {
-    std::vector<char32_t> out;
+    std::u32string out;
     for (std::size_t at = 0; at < text.size();) {
-        out.push_back(nextChar(text, at));
+        out += nextChar(text, at);
     }
     return out;
 }
@@ -147,13 +127,6 @@ std::vector<std::string> split(const std::string &text, char separator)
     return parts;
 }
 
-struct Table
-{
-    std::map<char32_t, std::set<std::string>> readings;
-    std::set<std::pair<char32_t, char32_t>> pairs;
-    std::vector<std::pair<std::vector<char32_t>, std::vector<char32_t>>> phrases;
-};
-
 // Calls `use` with each line of the file that is not blank or a comment, its fields split at
 // tabs, and where it stands ("file:line") for the messages.
 template <typename Use> void forEachEntry(const std::string &path, Use &&use)
@@ -205,7 +178,7 @@ void readVariants(const std::string &path, Table &table)
         for (const std::string &to : split(fields[2], ' ')) {
             const char32_t simplified = codePoint(to, where);
             if (simplified != from) {
-                table.pairs.insert({from, simplified});
+                table.simplified.insert({from, simplified});
             }
         }
     });
@@ -218,13 +191,13 @@ void readCorrections(const std::string &path, Table &table)
             throw Failure(where + ": needs four fields separated by tabs (kind, text, correction, reason); it has " +
                           std::to_string(fields.size()));
         }
-        const std::vector<char32_t> text = decode(fields[1]);
+        const std::u32string text = decode(fields[1]);
         if (fields[0] == "variant") {
-            const std::vector<char32_t> written = decode(fields[2]);
-            if (text.size() != written.size() || text.size() > 255) {
+            const std::u32string written = decode(fields[2]);
+            if (text.empty() || text.size() != written.size()) {
                 throw Failure(where + ": a variant and the form it stands for must be of the same length");
             }
-            table.phrases.emplace_back(text, written);
+            table.variants.emplace_back(text, written);
         } else if (fields[0] == "reading") {
             const std::string &reading = fields[2];
             if (text.size() != 1 || reading.empty() ||
@@ -238,89 +211,88 @@ void readCorrections(const std::string &path, Table &table)
     });
 }
 
-void put32(std::string &out, std::uint32_t value)
+// A list of numbers in hex, a dozen to a line.
+template <typename Numbers> std::string hexList(const Numbers &numbers)
 {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out += static_cast<char>((value >> shift) & 0xFF);
+    std::string out;
+    int column = 0;
+    for (const auto number : numbers) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%X,", static_cast<unsigned>(number));
+        out += column == 0 ? "    " : " ";
+        out += text;
+        if (++column == 12) {
+            out += '\n';
+            column = 0;
+        }
     }
+    return column == 0 ? out : out + '\n';
 }
 
-std::string serialize(const Table &table)
+std::string u32Literal(const std::u32string &text)
 {
-    std::map<std::string, std::uint16_t> ids;
-    std::vector<std::string> syllables;
-    for (const auto &[c, readings] : table.readings) {
-        for (const std::string &reading : readings) {
-            if (ids.emplace(reading, static_cast<std::uint16_t>(syllables.size())).second) {
-                syllables.push_back(reading);
-            }
-        }
+    std::string out = "U\"";
+    for (const char32_t c : text) {
+        char escape[16];
+        std::snprintf(escape, sizeof escape, "\\U%08X", static_cast<unsigned>(c));
+        out += escape;
     }
-    std::string out = "VPY1";
-    put32(out, static_cast<std::uint32_t>(syllables.size()));
-    for (const std::string &syllable : syllables) {
-        out += static_cast<char>(syllable.size());
-        out += syllable;
-    }
-    put32(out, static_cast<std::uint32_t>(table.readings.size()));
-    std::uint32_t first = 0;
-    for (const auto &[c, readings] : table.readings) {
-        put32(out, static_cast<std::uint32_t>(c));
-        put32(out, first);
-        first += static_cast<std::uint32_t>(readings.size());
-    }
-    put32(out, first);
-    for (const auto &[c, readings] : table.readings) {
-        for (const std::string &reading : readings) {
-            const std::uint16_t id = ids.at(reading);
-            out += static_cast<char>(id & 0xFF);
-            out += static_cast<char>(id >> 8);
-        }
-    }
-    put32(out, static_cast<std::uint32_t>(table.pairs.size()));
-    for (const auto &[from, to] : table.pairs) {
-        put32(out, static_cast<std::uint32_t>(from));
-        put32(out, static_cast<std::uint32_t>(to));
-    }
-    put32(out, static_cast<std::uint32_t>(table.phrases.size()));
-    for (const auto &[typed, written] : table.phrases) {
-        out += static_cast<char>(typed.size());
-        for (const char32_t c : typed) {
-            put32(out, static_cast<std::uint32_t>(c));
-        }
-        for (const char32_t c : written) {
-            put32(out, static_cast<std::uint32_t>(c));
-        }
-    }
-    return out;
+    return out + '"';
 }
 
 } // namespace
 
-int main(int argc, char **argv)
+Table readTable(const std::string &readingsFile, const std::string &variantsFile, const std::string &corrections)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <Unihan_Readings> <Unihan_Variants> <corrections> <out>\n", argv[0]);
-        return 2;
+    Table table;
+    readReadings(readingsFile, table);
+    readVariants(variantsFile, table);
+    readCorrections(corrections, table);
+    if (table.readings.empty() || table.simplified.empty()) {
+        throw Failure(readingsFile + ", " + variantsFile + ": no readings or no simplified forms in them");
     }
-    try {
-        Table table;
-        readReadings(argv[1], table);
-        readVariants(argv[2], table);
-        readCorrections(argv[3], table);
-        if (table.readings.empty() || table.pairs.empty()) {
-            throw Failure(std::string(argv[1]) + ", " + argv[2] + ": no readings or no simplified forms in them");
-        }
-        const std::string bytes = serialize(table);
-        std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            throw Failure(std::string(argv[4]) + ": cannot write");
-        }
-    } catch (const std::exception &failure) {
-        std::fprintf(stderr, "verdanth_unihan_tool: %s\n", failure.what());
-        return 1;
-    }
-    return 0;
+    return table;
 }
+
+std::string source(const Table &table)
+{
+    std::vector<char32_t> characters;
+    std::vector<std::uint32_t> starts{0};
+    std::string text;
+    for (const auto &[c, readings] : table.readings) {
+        characters.push_back(c);
+        for (const std::string &reading : readings) {
+            text += (text.size() == starts.back() ? "" : " ") + reading;
+        }
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+    }
+    std::vector<char32_t> traditional;
+    std::vector<char32_t> simplified;
+    for (const auto &[from, to] : table.simplified) {
+        traditional.push_back(from);
+        simplified.push_back(to);
+    }
+    std::string out = "// Made by tools/unihan from Unihan (Debian's unicode-data) and assets/name-corrections.txt.\n"
+                      "#include \"lookup/pinyin.h\"\n\n"
+                      "namespace verdanth::lookup::pinyin {\n\n";
+    out += "extern const std::size_t characterCount = " + std::to_string(characters.size()) + ";\n";
+    out += "extern const char32_t characters[] = {\n" + hexList(characters) + "};\n";
+    out += "extern const std::uint32_t readingStarts[] = {\n" + hexList(starts) + "};\n";
+    out += "extern const char readingText[] =\n";
+    for (std::size_t at = 0; at < text.size(); at += 96) {
+        out += "    \"" + text.substr(at, 96) + "\"\n";
+    }
+    out += "    \"\";\n";
+    out += "extern const std::size_t formCount = " + std::to_string(traditional.size()) + ";\n";
+    out += "extern const char32_t traditionalForms[] = {\n" + hexList(traditional) + "};\n";
+    out += "extern const char32_t simplifiedForms[] = {\n" + hexList(simplified) + "};\n";
+    out += "extern const std::size_t variantCount = " + std::to_string(table.variants.size()) + ";\n";
+    out += "extern const Variant variantList[] = {\n";
+    for (const auto &[typed, written] : table.variants) {
+        out += "    {" + u32Literal(typed) + ", " + u32Literal(written) + "},\n";
+    }
+    // One more, empty, so that the array is never of size zero.
+    return out + "    {U\"\", U\"\"},\n};\n\n} // namespace verdanth::lookup::pinyin\n";
+}
+
+} // namespace verdanth::unihan
