@@ -68,7 +68,7 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The several-words statement through SQLite alone: its own LIKE, every row's 标题 read.
+// The several-words statement through SQLite alone: its own LIKE … ESCAPE, every row's 标题 read.
 int rawWords(sqlite3 *db, const QStringList &words)
 {
     const QByteArray sql = lookup::wordsStatement(static_cast<int>(words.size())).toUtf8();
@@ -77,7 +77,7 @@ int rawWords(sqlite3 *db, const QStringList &words)
         qFatal("raw sqlite: %s", sqlite3_errmsg(db));
     }
     for (int i = 0; i < words.size(); ++i) {
-        const QByteArray value = (QLatin1Char('%') + words[i] + QLatin1Char('%')).toUtf8();
+        const QByteArray value = lookup::literalPattern(words[i]).toUtf8();
         const QByteArray name = QStringLiteral(":w%1").arg(i + 1).toLatin1();
         sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, name.constData()), value.constData(),
                           static_cast<int>(value.size()), SQLITE_TRANSIENT);

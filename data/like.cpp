@@ -3,9 +3,11 @@
 #include "data/error.h"
 
 #include <QByteArrayView>
+#include <QString>
 #include <QtAlgorithms>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,8 +19,12 @@ namespace verdanth::data {
 
 namespace {
 
-constexpr char32_t anyRun = U'%';
-constexpr char32_t anyOne = U'_';
+// A pattern's characters as decoded, and its two wildcards beyond every value a character
+// decodes to, so that an escaped % or _ is a character like any other.
+using Unit = std::uint64_t;
+constexpr Unit anyRun = Unit(1) << 32;
+constexpr Unit anyOne = anyRun + 1;
+constexpr Unit noEscape = anyRun;
 
 bool isContinuation(char byte)
 {
@@ -55,10 +61,20 @@ bool sameFolded(char a, char b)
 class Pattern
 {
 public:
-    explicit Pattern(std::string_view pattern)
+    Pattern(std::string_view pattern, Unit escape)
     {
         for (size_t at = 0; at < pattern.size();) {
-            const char32_t c = foldAscii(readCodePoint(pattern, at));
+            Unit c = readCodePoint(pattern, at);
+            if (c == escape) {
+                // The engine matches nothing with a pattern that ends in its escape character.
+                m_never = at == pattern.size();
+                c = m_never ? c : readCodePoint(pattern, at);
+            } else if (c == U'%') {
+                c = anyRun;
+            } else if (c == U'_') {
+                c = anyOne;
+            }
+            c = c < anyRun ? foldAscii(static_cast<char32_t>(c)) : c;
             if (c == anyRun && !m_units.empty() && m_units.back() == anyRun) {
                 continue;
             }
@@ -68,31 +84,25 @@ public:
         // Every search the program runs is "%keyword%". Where text and keyword are both valid
         // UTF-8, the engine reads every character from its own bytes, so a byte search finds what
         // matching character by character finds. U+FFFD is the exception: the engine reads
-        // U+FFFE and U+FFFF as it too, so a keyword holding any of the three takes the general
-        // path, as does ill-formed text.
-        if (pattern.size() >= 3 && pattern.front() == '%' && pattern.back() == '%') {
-            const std::string_view keyword = pattern.substr(1, pattern.size() - 2);
-            if (keyword.find_first_of("%_") == std::string_view::npos && QByteArrayView(keyword).isValidUtf8() &&
-                keyword.find("\xEF\xBF\xBD") == std::string_view::npos &&
-                keyword.find("\xEF\xBF\xBE") == std::string_view::npos &&
-                keyword.find("\xEF\xBF\xBF") == std::string_view::npos) {
-                m_keyword = std::string(keyword);
-                m_keywordFoldsCase = std::any_of(keyword.begin(), keyword.end(), [](char c) {
-                    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-                });
-                size_t last = keyword.size() - 1;
-                while (isContinuation(keyword[last])) {
-                    --last;
-                }
-                if (readCodePoint(keyword, last) >= 0x1000) {
-                    m_keywordTail = keyword.substr(keyword.size() - 2);
-                }
+        // U+FFFE and U+FFFF (and ill-formed bytes) as it too, so a keyword holding it takes the
+        // general path, as does ill-formed text; so does a byte run that decodes past U+10FFFF.
+        if (m_units.size() >= 3 && m_units.front() == anyRun && m_units.back() == anyRun &&
+            std::all_of(m_units.begin() + 1, m_units.end() - 1, [](Unit c) { return c <= 0x10ffff && c != 0xfffd; })) {
+            const std::u32string keyword(m_units.begin() + 1, m_units.end() - 1);
+            m_keyword = QString::fromStdU32String(keyword).toStdString();
+            m_keywordFoldsCase =
+                std::any_of(keyword.begin(), keyword.end(), [](char32_t c) { return c >= U'a' && c <= U'z'; });
+            if (keyword.back() >= 0x1000) {
+                m_keywordTail = m_keyword->substr(m_keyword->size() - 2);
             }
         }
     }
 
     bool matches(std::string_view text) const
     {
+        if (m_never) {
+            return false;
+        }
         if (m_keyword) {
             const size_t at = find(text);
             if (at != std::string_view::npos) {
@@ -171,8 +181,9 @@ private:
         return p == m_units.size();
     }
 
-    std::vector<char32_t> m_units;
+    std::vector<Unit> m_units;
     size_t m_required = 0;
+    bool m_never = false;
     std::optional<std::string> m_keyword;
     bool m_keywordFoldsCase = false;
     // The keyword's last two bytes, where its last character is U+1000 or above.
@@ -190,12 +201,15 @@ bool readText(sqlite3_value *value, std::string_view &text)
     return true;
 }
 
-// like(pattern, text). The pattern is a bound value, the same for every row of a statement, so
-// its decoded form is kept with the statement (auxiliary data) instead of decoded per row.
-void likeFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+// like(pattern, text[, escape]). The pattern is a bound value, the same for every row of a
+// statement, so its decoded form is kept with the statement (auxiliary data) instead of decoded
+// per row.
+void likeFunction(sqlite3_context *context, int count, sqlite3_value **arguments)
 {
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
-        return; // NULL, as the engine's LIKE gives
+    for (int i = 0; i < count; ++i) {
+        if (sqlite3_value_type(arguments[i]) == SQLITE_NULL) {
+            return; // NULL, as the engine's LIKE gives
+        }
     }
     // Debian's engine is built so that LIKE never matches a blob; a collection may hold one.
     if (sqlite3_value_type(arguments[0]) == SQLITE_BLOB || sqlite3_value_type(arguments[1]) == SQLITE_BLOB) {
@@ -206,13 +220,24 @@ void likeFunction(sqlite3_context *context, int, sqlite3_value **arguments)
         const auto *pattern = static_cast<const Pattern *>(sqlite3_get_auxdata(context, 0));
         std::string_view patternText;
         std::string_view text;
-        if ((!pattern && !readText(arguments[0], patternText)) || !readText(arguments[1], text)) {
+        std::string_view escapeText;
+        if ((!pattern && !readText(arguments[0], patternText)) || !readText(arguments[1], text) ||
+            (count == 3 && !readText(arguments[2], escapeText))) {
             sqlite3_result_error_nomem(context);
             return;
         }
+        Unit escape = noEscape;
+        if (count == 3) {
+            size_t at = 0;
+            escape = escapeText.empty() ? noEscape : readCodePoint(escapeText, at);
+            if (escapeText.empty() || at != escapeText.size()) {
+                sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+                return;
+            }
+        }
         std::unique_ptr<Pattern> compiled;
         if (!pattern) {
-            compiled = std::make_unique<Pattern>(patternText);
+            compiled = std::make_unique<Pattern>(patternText, escape);
             pattern = compiled.get();
         }
         sqlite3_result_int(context, pattern->matches(text) ? 1 : 0);
@@ -229,15 +254,22 @@ void likeFunction(sqlite3_context *context, int, sqlite3_value **arguments)
 
 bool likeMatches(std::string_view pattern, std::string_view text)
 {
-    return Pattern(pattern).matches(text);
+    return Pattern(pattern, noEscape).matches(text);
+}
+
+bool likeMatches(std::string_view pattern, std::string_view text, char32_t escape)
+{
+    return Pattern(pattern, escape).matches(text);
 }
 
 void installLike(sqlite3 *connection)
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    if (sqlite3_create_function_v2(connection, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr) !=
-        SQLITE_OK) {
-        throw Error(QStringLiteral("无法设置搜索函数：%1").arg(QString::fromUtf8(sqlite3_errmsg(connection))));
+    for (const int count : {2, 3}) {
+        if (sqlite3_create_function_v2(connection, "like", count, flags, nullptr, likeFunction, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK) {
+            throw Error(QStringLiteral("无法设置搜索函数：%1").arg(QString::fromUtf8(sqlite3_errmsg(connection))));
+        }
     }
 }
 

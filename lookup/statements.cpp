@@ -30,9 +30,22 @@ QString wordsStatement(int count)
         if (i > 1) {
             sql += QStringLiteral(" and ");
         }
-        sql += QStringLiteral("(标题 like %1 or 内容 like %1)").arg(name);
+        sql += QStringLiteral("(标题 like %1 escape '\\' or 内容 like %1 escape '\\')").arg(name);
     }
     return sql;
+}
+
+QString literalPattern(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\')) {
+            escaped += QLatin1Char('\\');
+        }
+        escaped += c;
+    }
+    return searchPattern(escaped);
 }
 
 } // namespace verdanth::lookup

@@ -43,10 +43,19 @@ int pinyinLetter(char32_t c)
     return -1;
 }
 
-// Pinyin letters, perhaps with boundaries between them.
+// Pinyin letters with boundaries between them, and at least one letter: an apostrophe alone is
+// a character like any other.
 bool isPinyin(const QString &typed)
 {
-    return std::all_of(typed.begin(), typed.end(), [](QChar c) { return pinyinLetter(c.unicode()) >= 0; });
+    bool letter = false;
+    for (const QChar c : typed) {
+        const int l = pinyinLetter(c.unicode());
+        if (l < 0) {
+            return false;
+        }
+        letter = letter || l > 0;
+    }
+    return letter;
 }
 
 std::uint32_t bit(char letter)
@@ -333,9 +342,6 @@ QStringList NameIndex::match(const QString &typed, int limit) const
     };
     if (isPinyin(typed)) {
         const Letters letters(typed);
-        if (letters.text.empty()) {
-            return {};
-        }
         rank([&](std::size_t name) { return matchPinyin(name, letters); });
     } else {
         const QStringList words = suggestionWords(typed);
@@ -378,7 +384,7 @@ QStringList Suggestions::byWords(const QStringList &words) const
 {
     data::Statement statement(m_database, wordsStatement(static_cast<int>(words.size())));
     for (int i = 0; i < words.size(); ++i) {
-        statement.bind(QStringLiteral(":w%1").arg(i + 1).toLatin1().constData(), searchPattern(words[i]));
+        statement.bind(QStringLiteral(":w%1").arg(i + 1).toLatin1().constData(), literalPattern(words[i]));
     }
     std::vector<Ranked> found;
     QStringList titles;

@@ -118,6 +118,8 @@ private Q_SLOTS:
     void columnText();
     void likeOnTheConnectionIsTheProgramsOwn_data();
     void likeOnTheConnectionIsTheProgramsOwn();
+    void likeWithEscapeAgreesWithTheEngine_data();
+    void likeWithEscapeAgreesWithTheEngine();
 
     void plainKeywordOnIllFormedText_data();
     void plainKeywordOnIllFormedText();
@@ -130,7 +132,7 @@ private:
     // A small file of the engine's own making with `sql` run on it, in this test's directory.
     QString fixture(const QString &sql);
     // The engine's own LIKE, the judge of the program's; texts without a NUL only, where it stops.
-    bool engineLike(const QByteArray &pattern, const QByteArray &text);
+    bool engineLike(const QByteArray &pattern, const QByteArray &text, bool escaped = false);
     // Whether the program's LIKE gives what the engine's gives for "%keyword%" on `text`.
     bool agrees(const QByteArray &keyword, const QByteArray &text);
 
@@ -156,8 +158,17 @@ void DataTest::cleanupTestCase()
     sqlite3_close(m_engine);
 }
 
-bool DataTest::engineLike(const QByteArray &pattern, const QByteArray &text)
+bool DataTest::engineLike(const QByteArray &pattern, const QByteArray &text, bool escaped)
 {
+    if (escaped) {
+        sqlite3_stmt *engine = nullptr;
+        sqlite3_prepare_v2(m_engine, "select ?1 like ?2 escape '\\'", -1, &engine, nullptr);
+        sqlite3_bind_text(engine, 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(engine, 2, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
+        const bool matches = sqlite3_step(engine) == SQLITE_ROW && sqlite3_column_int(engine, 0) != 0;
+        sqlite3_finalize(engine);
+        return matches;
+    }
     sqlite3_reset(m_engineLike);
     sqlite3_bind_text(m_engineLike, 1, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
     sqlite3_bind_text(m_engineLike, 2, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_STATIC);
@@ -612,6 +623,40 @@ void DataTest::likeOnTheConnectionIsTheProgramsOwn()
     statement.bind(":pattern", pattern);
     QVERIFY(statement.step());
     QCOMPARE(statement.integer(0), qint64(matches));
+}
+
+// LIKE … ESCAPE '\', as the suggestions' several words use it: the character after the escape
+// stands for itself, and the answer is the engine's, on the connection too.
+void DataTest::likeWithEscapeAgreesWithTheEngine_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray chinese = QStringLiteral("黄芩100%、a_b\\甘草").toUtf8();
+    for (const QByteArray &pattern :
+         {QByteArray("%\\%%"), QByteArray("%\\_%"), QByteArray("%\\\\%"), QByteArray("%0\\%%"), QByteArray("%a\\_b%"),
+          QByteArray("%A\\_B%"), QByteArray("%1_0%"), QByteArray("%1\\_0%"), QByteArray("%\\黄芩%"),
+          QByteArray("%草\\"), QByteArray("\\%%"), QByteArray("%\\%\\%%"), QByteArray("%\\\\甘%")}) {
+        QTest::addRow("%s in the text", pattern.constData()) << pattern << chinese;
+        QTest::addRow("%s in ill-formed text", pattern.constData()) << pattern << "\x80" + chinese + "\xc0\xaf";
+        QTest::addRow("%s in a text of its own", pattern.constData()) << pattern << pattern;
+    }
+}
+
+void DataTest::likeWithEscapeAgreesWithTheEngine()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, text);
+    QCOMPARE(data::likeMatches(std::string_view(pattern.constData(), static_cast<std::size_t>(pattern.size())),
+                               std::string_view(text.constData(), static_cast<std::size_t>(text.size())), U'\\'),
+             engineLike(pattern, text, true));
+    const data::Database db(fixture(QStringLiteral("create table t (x)")));
+    data::Statement statement(db, QStringLiteral("select :text like :pattern escape '\\'"));
+    statement.bind(":text", QString::fromUtf8(text));
+    statement.bind(":pattern", QString::fromUtf8(pattern));
+    QVERIFY(statement.step());
+    // Bound as Qt text, an ill-formed byte becomes U+FFFD on the way: the connection is asked of
+    // that text, as the engine is here.
+    QCOMPARE(statement.integer(0), qint64(engineLike(pattern, QString::fromUtf8(text).toUtf8(), true)));
 }
 
 // A plain keyword is searched for as bytes wherever the text is valid UTF-8, and character by

@@ -47,7 +47,8 @@ private Q_SLOTS:
     void wordsOfATypedText();
     void severalWords_data();
     void severalWords();
-    void severalWordsKeepWildcards();
+    void wordsAsTyped_data();
+    void wordsAsTyped();
     void namesOfTheCollectionOnceEach();
 
 private:
@@ -287,13 +288,70 @@ void SuggestTest::severalWords()
     QCOMPARE(suggestions.suggest(typed), offered);
 }
 
-void SuggestTest::severalWordsKeepWildcards()
+void SuggestTest::wordsAsTyped_data()
 {
-    // Each word is matched as the search matches a keyword: % and _ keep their meaning.
-    const data::Database db(collection(QStringLiteral("(1, '甲方', '人参'), (2, '乙方', '黄芪')")));
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("finds");
+    // Alone, and beside words every row holds, where a wildcard would take in every row.
+    QTest::newRow("%") << QStringLiteral("%") << true;
+    QTest::newRow("_") << QStringLiteral("_") << true;
+    QTest::newRow("backslash") << QStringLiteral("\\") << true;
+    QTest::newRow("apostrophe") << QStringLiteral("'") << true;
+    QTest::newRow("two apostrophes") << QStringLiteral("''") << false;
+    QTest::newRow("apostrophe in a name") << QStringLiteral("方'") << true;
+    QTest::newRow("% %") << QStringLiteral("% %") << true;
+    QTest::newRow("_ _") << QStringLiteral("_ _") << true;
+    QTest::newRow("_ %") << QStringLiteral("_ %") << false;
+    QTest::newRow("escaped percent") << QStringLiteral("\\%") << false;
+    QTest::newRow("word and %") << QStringLiteral("黄芩 %") << true;
+    QTest::newRow("word and _") << QStringLiteral("黄芩、_") << true;
+    QTest::newRow("word and backslash") << QStringLiteral("黄芩 \\") << true;
+    QTest::newRow("word and apostrophe") << QStringLiteral("黄芩，'") << true;
+    QTest::newRow("a wildcard's run") << QStringLiteral("黄芩 1_0") << false;
+    QTest::newRow("written as typed") << QStringLiteral("黄芩 100%") << true;
+    QTest::newRow("a_b") << QStringLiteral("a_b 黄芩") << true;
+}
+
+void SuggestTest::wordsAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, finds);
+    // Every row holds 黄芩; a few hold a %, a _, a \ or a ' besides, in the name or the text.
+    const QList<QStringList> rows{
+        {QStringLiteral("验方'引号汤"), QStringLiteral("【组成】黄芩。")},
+        {QStringLiteral("百分%方"), QStringLiteral("【组成】黄芩100%。")},
+        {QStringLiteral("下_划方"), QStringLiteral("【组成】黄芩、a_b。")},
+        {QStringLiteral("斜\\线方"), QStringLiteral("【组成】黄芩\\甘草。")},
+        {QStringLiteral("黄芩汤"), QStringLiteral("【组成】黄芩、芍药。")},
+        {QStringLiteral("黄芩滑石汤"), QStringLiteral("【组成】黄芩、滑石、1x0。")},
+    };
+    QString values;
+    for (int i = 0; i < rows.size(); ++i) {
+        values += QStringLiteral("%1(%2, '%3', '%4')")
+                      .arg(i > 0 ? QStringLiteral(",") : QString())
+                      .arg(i + 1)
+                      .arg(QString(rows[i][0]).replace(QLatin1Char('\''), QStringLiteral("''")),
+                           QString(rows[i][1]).replace(QLatin1Char('\''), QStringLiteral("''")));
+    }
+    const data::Database db(collection(values));
     Suggestions suggestions(db);
-    QCOMPARE(suggestions.suggest(QStringLiteral("人参 %")), QStringList{QStringLiteral("甲方")});
-    QCOMPARE(suggestions.suggest(QStringLiteral("_ %")), (QStringList{QStringLiteral("甲方"), QStringLiteral("乙方")}));
+    const QStringList offered = suggestions.suggest(typed);
+
+    // The reference, made here from the rows: each word letter for letter, in the name alone for
+    // one word, in the name or the text for several.
+    const QStringList words = suggestionWords(typed);
+    QStringList reference;
+    for (const QStringList &row : rows) {
+        const bool holds = std::all_of(words.begin(), words.end(), [&](const QString &word) {
+            return row[0].contains(word) || (words.size() > 1 && row[1].contains(word));
+        });
+        if (holds) {
+            reference << row[0];
+        }
+    }
+    QCOMPARE(!reference.isEmpty(), finds);
+    QCOMPARE(QSet<QString>(offered.begin(), offered.end()), QSet<QString>(reference.begin(), reference.end()));
+    QCOMPARE(offered.size(), reference.size());
 }
 
 void SuggestTest::namesOfTheCollectionOnceEach()

@@ -1,6 +1,7 @@
 // Fuzz target: the program's LIKE on its own, pattern against text, as raw bytes (UTF-8 or
-// not). It must give what the engine's own LIKE gives wherever that one can be asked (no NUL,
-// a pattern of at most 50,000 bytes), and what the test reference gives on well-formed text.
+// not), with and without ESCAPE '\'. It must give what the engine's own LIKE gives wherever that
+// one can be asked (no NUL, a pattern of at most 50,000 bytes), and what the test reference gives
+// on well-formed text.
 #include "data/like.h"
 #include "tests/fuzz/fuzzinput.h"
 #include "tests/support/testsupport.h"
@@ -14,8 +15,9 @@ namespace {
 
 sqlite3 *plain = nullptr;
 sqlite3_stmt *statement = nullptr;
+sqlite3_stmt *escaped = nullptr;
 
-bool engineLike(std::string_view pattern, std::string_view text)
+bool engineLike(sqlite3_stmt *statement, std::string_view pattern, std::string_view text)
 {
     sqlite3_reset(statement);
     sqlite3_bind_text(statement, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
@@ -41,7 +43,8 @@ bool plainUnicode(std::string_view bytes, QString &text)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     if (sqlite3_open_v2(":memory:", &plain, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(plain, "select ?1 like ?2", -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_prepare_v2(plain, "select ?1 like ?2", -1, &statement, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(plain, "select ?1 like ?2 escape '\\'", -1, &escaped, nullptr) != SQLITE_OK) {
         fuzz::fail("cannot prepare the engine's LIKE", {});
     }
     return 0;
@@ -58,12 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string_view text = rest.substr(pattern.size());
     const bool ours = data::likeMatches(pattern, text);
 
-    if (pattern.find('\0') == std::string_view::npos && text.find('\0') == std::string_view::npos &&
-        ours != engineLike(pattern, text)) {
-        fuzz::fail("differs from the engine's LIKE",
-                   QString::fromLatin1(QByteArray(pattern.data(), static_cast<qsizetype>(pattern.size())).toHex()) +
-                       QLatin1Char('/') +
-                       QString::fromLatin1(QByteArray(text.data(), static_cast<qsizetype>(text.size())).toHex()));
+    const auto hex = [](std::string_view bytes) {
+        return QString::fromLatin1(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex());
+    };
+    if (pattern.find('\0') == std::string_view::npos && text.find('\0') == std::string_view::npos) {
+        if (ours != engineLike(statement, pattern, text)) {
+            fuzz::fail("differs from the engine's LIKE", hex(pattern) + QLatin1Char('/') + hex(text));
+        }
+        if (data::likeMatches(pattern, text, U'\\') != engineLike(escaped, pattern, text)) {
+            fuzz::fail("differs from the engine's LIKE ... ESCAPE", hex(pattern) + QLatin1Char('/') + hex(text));
+        }
     }
     QString patternText, textText;
     if (plainUnicode(pattern, patternText) && plainUnicode(text, textText) &&
