@@ -6,11 +6,11 @@
 #include "lookup/statements.h"
 
 #include <QHash>
-#include <QSet>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
-#include <numeric>
 #include <tuple>
 
 namespace verdanth::lookup {
@@ -19,43 +19,32 @@ namespace {
 
 constexpr int noMatch = std::numeric_limits<int>::max();
 
-bool isSeparator(char32_t c)
+// A typed text as pinyin: its letters in small letters, ü and V as v, with one space where the
+// typist set syllables apart (spaces, apostrophes); empty for a text that is anything else, an
+// apostrophe alone among them.
+std::string pinyinOf(const QString &typed)
 {
-    return c == U' ' || c == U'\u3000' || c == U'、' || c == U'，';
-}
-
-// The letter a typed character stands for in pinyin: a to z, ü and V as v; 0 for a syllable
-// boundary; -1 for anything that is not pinyin.
-int pinyinLetter(char32_t c)
-{
-    if (c >= U'a' && c <= U'z') {
-        return static_cast<int>(c);
-    }
-    if (c >= U'A' && c <= U'Z') {
-        return static_cast<int>(c - U'A' + U'a');
-    }
-    if (c == U'ü' || c == U'Ü') {
-        return 'v';
-    }
-    if (isSeparator(c) || c == U'\'') {
-        return 0;
-    }
-    return -1;
-}
-
-// Pinyin letters with boundaries between them, and at least one letter: an apostrophe alone is
-// a character like any other.
-bool isPinyin(const QString &typed)
-{
-    bool letter = false;
+    std::string letters;
+    bool apart = false;
     for (const QChar c : typed) {
-        const int l = pinyinLetter(c.unicode());
-        if (l < 0) {
-            return false;
+        const char16_t u = c.unicode();
+        char letter = 0;
+        if (u >= u'a' && u <= u'z') {
+            letter = char(u);
+        } else if (u >= u'A' && u <= u'Z') {
+            letter = char(u - u'A' + 'a');
+        } else if (u == u'ü' || u == u'Ü') {
+            letter = 'v';
+        } else if (u == u' ' || u == u'\u3000' || u == u'、' || u == u'，' || u == u'\'') {
+            apart = !letters.empty();
+            continue;
+        } else {
+            return {};
         }
-        letter = letter || l > 0;
+        letters += apart ? std::string{' ', letter} : std::string{letter};
+        apart = false;
     }
-    return letter;
+    return letters;
 }
 
 std::uint32_t bit(char letter)
@@ -81,19 +70,26 @@ struct Ranked
     int position;
     int length;
     int order;
-    bool operator<(const Ranked &other) const
+    bool operator>(const Ranked &other) const
     {
-        return std::tie(position, length, order) < std::tie(other.position, other.length, other.order);
+        return std::tie(position, length, order) > std::tie(other.position, other.length, other.order);
     }
 };
 
+// The best `limit` names of those found: where the match starts, then by where it stands, then
+// shorter names, then the collection's order. A name many rows share comes once, where it ranks
+// first.
 template <typename Text> QStringList bestFirst(std::vector<Ranked> &found, int limit, Text text)
 {
-    const auto count = std::min(found.size(), static_cast<std::size_t>(std::max(limit, 0)));
-    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count), found.end());
+    std::make_heap(found.begin(), found.end(), std::greater<>());
     QStringList names;
-    for (std::size_t i = 0; i < count; ++i) {
-        names << text(found[i].order);
+    while (!found.empty() && names.size() < limit) {
+        std::pop_heap(found.begin(), found.end(), std::greater<>());
+        const QString name = text(found.back().order);
+        found.pop_back();
+        if (!names.contains(name)) {
+            names << name;
+        }
     }
     return names;
 }
@@ -131,58 +127,9 @@ std::vector<std::u32string> characterPattern(const QString &typed)
 
 QStringList suggestionWords(const QString &typed)
 {
-    QStringList words;
-    QString word;
-    for (const QChar c : typed) {
-        if (isSeparator(c.unicode())) {
-            if (!word.isEmpty()) {
-                words << word;
-                word.clear();
-            }
-        } else {
-            word += c;
-        }
-    }
-    if (!word.isEmpty()) {
-        words << word;
-    }
-    return words;
+    static const QRegularExpression separators(QStringLiteral("[ \u3000、，]+"));
+    return typed.split(separators, Qt::SkipEmptyParts);
 }
-
-// The letters of a typed pinyin text, and before which of them the typist put a boundary.
-struct NameIndex::Letters
-{
-    std::string text;
-    std::vector<bool> boundary; // boundary[k]: a separator came between letter k - 1 and letter k
-    bool apart = false;         // some letters are set apart: syllables, not initials
-
-    explicit Letters(const QString &typed)
-    {
-        bool boundaryBefore = false;
-        for (const QChar c : typed) {
-            const int letter = pinyinLetter(c.unicode());
-            if (letter == 0) {
-                boundaryBefore = true;
-                continue;
-            }
-            boundary.push_back(boundaryBefore && !text.empty());
-            apart = apart || boundary.back();
-            text += static_cast<char>(letter);
-            boundaryBefore = false;
-        }
-    }
-
-    // No syllable of `length` letters from `from` runs over a boundary the typist put.
-    bool fits(std::size_t from, std::size_t length) const
-    {
-        for (std::size_t k = from + 1; k < from + length && k < text.size(); ++k) {
-            if (boundary[k]) {
-                return false;
-            }
-        }
-        return true;
-    }
-};
 
 NameIndex::NameIndex(const QStringList &names)
     : NameIndex([&names, i = qsizetype(0)](QString &name) mutable {
@@ -220,37 +167,12 @@ NameIndex::NameIndex(const std::function<bool(QString &name)> &next)
         if (full) {
             m_text.resize(start);
         }
-        m_starts.push_back(static_cast<std::uint32_t>(m_text.size()));
-    }
-    // A name many rows share is kept once, where it first comes; an empty one not at all. Sorted
-    // by their characters, equal names stand together, the first of them first.
-    std::vector<std::uint32_t> sorted(m_starts.size() - 1);
-    std::iota(sorted.begin(), sorted.end(), 0);
-    const auto characters = [this](std::uint32_t name) {
-        return std::make_pair(m_text.begin() + begin(name), m_text.begin() + end(name));
-    };
-    std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const auto [a0, a1] = characters(a);
-        const auto [b0, b1] = characters(b);
-        return std::lexicographical_compare(a0, a1, b0, b1) || (std::equal(a0, a1, b0, b1) && a < b);
-    });
-    std::vector<bool> dropped(sorted.size());
-    for (std::size_t k = 0; k < sorted.size(); ++k) {
-        const auto [first, last] = characters(sorted[k]);
-        const auto [previous, previousEnd] = characters(sorted[k > 0 ? k - 1 : 0]);
-        dropped[sorted[k]] = first == last || (k > 0 && std::equal(first, last, previous, previousEnd));
-    }
-    std::vector<std::uint32_t> starts{0};
-    auto kept = m_text.begin();
-    for (std::uint32_t name = 0; name < dropped.size(); ++name) {
-        if (!dropped[name]) {
-            kept = std::copy(m_text.begin() + begin(name), m_text.begin() + end(name), kept);
-            starts.push_back(static_cast<std::uint32_t>(kept - m_text.begin()));
+        // No name is no name to suggest.
+        if (m_text.size() > start) {
+            m_starts.push_back(static_cast<std::uint32_t>(m_text.size()));
         }
     }
-    m_text.erase(kept, m_text.end());
     m_text.shrink_to_fit();
-    m_starts = std::move(starts);
 }
 
 QString NameIndex::text(std::size_t name) const
@@ -278,51 +200,33 @@ int NameIndex::matchCharacters(std::size_t name, const std::vector<std::u32strin
     return noMatch;
 }
 
-bool NameIndex::initialsAt(std::uint32_t at, std::uint32_t end, const std::string &letters) const
+// The typed letters are the readings of the characters from `at` on, the last one perhaps cut
+// short; a space in them stands where one syllable ends and the next begins.
+bool NameIndex::syllablesAt(std::uint32_t at, std::uint32_t end, std::string_view typed) const
 {
-    if (at + letters.size() > end) {
-        return false;
-    }
-    for (std::size_t j = 0; j < letters.size(); ++j) {
-        if ((m_characters[m_text[at + j]].initials & bit(letters[j])) == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The letters from `from` on are the readings of the characters from `at` on, the last one
-// perhaps cut short; `end` is the name's end.
-bool NameIndex::syllablesAt(std::uint32_t at, std::uint32_t end, const Letters &letters, std::size_t from) const
-{
-    if (from == letters.text.size()) {
+    if (typed.empty()) {
         return true;
     }
-    if (at == end) {
+    if (at == end || (m_characters[m_text[at]].initials & bit(typed.front())) == 0) {
         return false;
     }
-    const Character &character = m_characters[m_text[at]];
-    if ((character.initials & bit(letters.text[from])) == 0) {
-        return false;
-    }
-    const std::size_t left = letters.text.size() - from;
-    const std::string_view typed = std::string_view(letters.text).substr(from);
-    return anySyllable(character.readings, [&](std::string_view syllable) {
-        if (!letters.fits(from, std::min(syllable.size(), left))) {
-            return false;
+    return anySyllable(m_characters[m_text[at]].readings, [&](std::string_view syllable) {
+        if (typed.substr(0, syllable.size()) != syllable) {
+            return syllable.substr(0, typed.size()) == typed; // the last syllable, not yet typed whole
         }
-        if (syllable.size() > left) {
-            return syllable.substr(0, left) == typed; // the last syllable, not yet typed whole
-        }
-        return typed.substr(0, syllable.size()) == syllable &&
-               (syllable.size() == left || syllablesAt(at + 1, end, letters, from + syllable.size()));
+        const std::string_view rest = typed.substr(syllable.size());
+        return syllablesAt(at + 1, end, rest.substr(!rest.empty() && rest.front() == ' ' ? 1 : 0));
     });
 }
 
-int NameIndex::matchPinyin(std::size_t name, const Letters &letters) const
+int NameIndex::matchPinyin(std::size_t name, std::string_view typed) const
 {
+    const auto initial = [this](char letter, Id id) { return (m_characters[id].initials & bit(letter)) != 0; };
+    const bool apart = typed.find(' ') != std::string_view::npos;
     for (std::uint32_t at = begin(name); at < end(name); ++at) {
-        if ((!letters.apart && initialsAt(at, end(name), letters.text)) || syllablesAt(at, end(name), letters, 0)) {
+        if ((!apart && at + typed.size() <= end(name) &&
+             std::equal(typed.begin(), typed.end(), m_text.begin() + at, initial)) ||
+            syllablesAt(at, end(name), typed)) {
             return static_cast<int>(at - begin(name));
         }
     }
@@ -340,8 +244,7 @@ QStringList NameIndex::match(const QString &typed, int limit) const
             }
         }
     };
-    if (isPinyin(typed)) {
-        const Letters letters(typed);
+    if (const std::string letters = pinyinOf(typed); !letters.empty()) {
         rank([&](std::size_t name) { return matchPinyin(name, letters); });
     } else {
         const QStringList words = suggestionWords(typed);
@@ -364,7 +267,7 @@ QStringList Suggestions::suggest(const QString &typed)
     if (words.isEmpty() || words.size() > suggestionWordLimit) {
         return {};
     }
-    if (words.size() > 1 && !isPinyin(typed)) {
+    if (words.size() > 1 && pinyinOf(typed).empty()) {
         return byWords(words);
     }
     if (!m_index) {
@@ -388,13 +291,11 @@ QStringList Suggestions::byWords(const QStringList &words) const
     }
     std::vector<Ranked> found;
     QStringList titles;
-    QSet<QString> seen;
     while (statement.step()) {
         const QString title = statement.text(0);
-        if (title.isEmpty() || seen.contains(title)) {
+        if (title.isEmpty()) {
             continue;
         }
-        seen.insert(title);
         int position = noMatch;
         for (const QString &word : words) {
             const qsizetype at = title.indexOf(word);

@@ -25,8 +25,8 @@ constexpr int suggestionWordLimit = 16;
 // The words of a typed text: the runs between ASCII spaces, full-width spaces, 、 and ，.
 QStringList suggestionWords(const QString &typed);
 
-// The prescription names of the collection, each once, in the collection's order. A name
-// matches a typed text
+// The prescription names of the collection, in the collection's order. A name matches a typed
+// text
 // - by characters, anywhere in it: each typed character stands for itself and for its simplified
 //   forms, and a variant form (lookup/pinyin.h) for the form the collection writes; every other
 //   character, % and _ among them, stands for itself alone;
@@ -37,13 +37,12 @@ QStringList suggestionWords(const QString &typed);
 class NameIndex
 {
 public:
-    // The names `next` gives one by one, until it gives false; an empty name, or one given before,
-    // is left out. Names of characters beyond the 65,536 different ones an index holds are too.
+    // The names `next` gives one by one, until it gives false; an empty name is left out, and so
+    // is one with characters beyond the 65,536 different ones an index holds.
     explicit NameIndex(const std::function<bool(QString &name)> &next);
     explicit NameIndex(const QStringList &names);
 
-    // The names that match `typed`, best first: where the match starts the name, then by where
-    // it stands, then shorter names, then the collection's order. At most `limit`.
+    // The names that match `typed`, best first and each once. At most `limit`.
     QStringList match(const QString &typed, int limit = suggestionLimit) const;
 
 private:
@@ -53,7 +52,6 @@ private:
         std::uint32_t initials; // the first letters of its readings as bits, a is bit 0
         std::string_view readings;
     };
-    struct Letters;
     using Id = std::uint16_t;
 
     // Name `name`'s characters, as indexes into m_characters, from m_text[begin(name)] to
@@ -61,9 +59,8 @@ private:
     std::uint32_t begin(std::size_t name) const { return m_starts[name]; }
     std::uint32_t end(std::size_t name) const { return m_starts[name + 1]; }
     int matchCharacters(std::size_t name, const std::vector<std::u32string> &pattern) const;
-    int matchPinyin(std::size_t name, const Letters &letters) const;
-    bool initialsAt(std::uint32_t at, std::uint32_t end, const std::string &letters) const;
-    bool syllablesAt(std::uint32_t at, std::uint32_t end, const Letters &letters, std::size_t from) const;
+    int matchPinyin(std::size_t name, std::string_view typed) const;
+    bool syllablesAt(std::uint32_t at, std::uint32_t end, std::string_view typed) const;
     QString text(std::size_t name) const;
 
     std::vector<Character> m_characters; // each distinct character of the names once
