@@ -27,10 +27,9 @@ QString searchStatus(const QString &keyword, int count);
 bool isCategory(const QString &text);
 QString categoryPrompt();
 
-// The window's lookup: the run's working copy and the connection to it, and the list it fills
-// (the whole table, a keyword search, a category), with each result's 编号 and 标题. It touches
-// no widget: each action gives back its count, which the window reports on the status line, and
-// the window shows the messages. Every action raises verdanth::Error.
+// The window's lookup: the run's working copy, the connection to it, and the list it fills. It
+// touches no widget: each action gives back its count, and the window reports it and shows the
+// messages. Every action raises verdanth::Error.
 class Lookup : public QObject
 {
     Q_OBJECT
@@ -40,8 +39,7 @@ public:
     explicit Lookup(QObject *parent = nullptr);
     ~Lookup() override;
 
-    // The start-up's steps from writing the working copy to the first count: the copy written,
-    // the whole table opened and counted.
+    // The start-up's steps from writing the working copy to the first count.
     int start();
     int list();
     int search(const QString &keyword);
@@ -49,29 +47,25 @@ public:
     void listWholeTable();
     // The 内容 of the listed row, read from the working copy; empty for no row.
     QString content(int row);
-    // The keyword behind the rows listed now, which the detail view marks; empty after the list
-    // action or a fruitless search, when the whole table is listed.
+    // The keyword behind the rows listed now, which the detail view marks; empty while the whole
+    // table is listed.
     const QString &activeKeyword() const { return m_activeKeyword; }
-    // The names suggested for what the search box holds (suggest.h); none while no working copy
-    // has been written.
+    // The names suggested for what the search box holds; none without a working copy.
     QStringList suggest(const QString &typed);
-    // The shut-down: closes the connection, then deletes the working copy this run wrote;
-    // failures are ignored.
+    // The shut-down: the connection closed, then the working copy deleted; failures are ignored.
     void close();
 
     TitleList *titles() const { return m_titles; }
 
 private:
     const data::Database &database();
-    // Replaces the list with the statement's result, and the active keyword with `keyword` where
-    // it found rows; returns its row count.
+    // The list replaced by the statement's result, found with `keyword`; returns its row count.
     int open(const QString &statement, const QString &keyword = QString());
 
     TitleList *m_titles;
     std::unique_ptr<data::WorkingCopy> m_workingCopy;
     std::unique_ptr<data::Database> m_database;
-    // Made on the first suggestion, so the start-up does not pay for the name index.
-    std::unique_ptr<Suggestions> m_suggestions;
+    std::unique_ptr<Suggestions> m_suggestions; // made on the first suggestion
     QString m_activeKeyword;
 };
 

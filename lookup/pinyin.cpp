@@ -11,8 +11,8 @@ std::string_view readingsOf(char32_t c)
     if (at == end || *at != c) {
         return {};
     }
-    const std::size_t i = static_cast<std::size_t>(at - pinyin::characters);
-    return {pinyin::readingText + pinyin::readingStarts[i], pinyin::readingStarts[i + 1] - pinyin::readingStarts[i]};
+    const std::uint32_t *start = pinyin::readingStarts + (at - pinyin::characters);
+    return {pinyin::readingText + start[0], start[1] - start[0]};
 }
 
 std::u32string_view simplifiedOf(char32_t c)
@@ -20,11 +20,6 @@ std::u32string_view simplifiedOf(char32_t c)
     const auto [first, last] =
         std::equal_range(pinyin::traditionalForms, pinyin::traditionalForms + pinyin::formCount, c);
     return {pinyin::simplifiedForms + (first - pinyin::traditionalForms), static_cast<std::size_t>(last - first)};
-}
-
-Variants variants()
-{
-    return {pinyin::variantList, pinyin::variantList + pinyin::variantCount};
 }
 
 } // namespace verdanth::lookup

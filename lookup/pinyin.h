@@ -4,15 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+// What the name suggestions read characters with: Unihan's Mandarin readings and simplified forms,
+// and the hand-kept variant forms of TCM names, written out as arrays at build time (tools/unihan)
+// and compiled in. Read-only data: nothing is built at run time, and only what is looked at is
+// ever loaded.
 namespace verdanth::lookup {
 
-// What the name suggestions read characters with: Unihan's Mandarin readings and simplified
-// forms, and the hand-kept variant forms of TCM names, written out as arrays by a tool at build
-// time (tools/unihan) and compiled into the program. Read-only data: nothing is read or built
-// at run time, and only the pages looked at are ever loaded.
-
-// The toneless Mandarin readings of `c`, ü written v, separated by spaces; empty for a character
-// Unihan gives no Mandarin reading.
+// The toneless Mandarin readings of `c`, ü written v, separated by spaces; empty for none.
 std::string_view readingsOf(char32_t c);
 // The simplified forms of `c`, without `c` itself; empty for a character that is not traditional.
 std::u32string_view simplifiedOf(char32_t c);
@@ -23,17 +21,9 @@ struct Variant
     std::u32string_view typed;
     std::u32string_view written;
 };
-struct Variants
-{
-    const Variant *first;
-    const Variant *last;
-    const Variant *begin() const { return first; }
-    const Variant *end() const { return last; }
-};
-Variants variants();
 
-// The arrays as the tool writes them: `characters` ascending, the readings of characters[i] from
-// readingStarts[i] to readingStarts[i + 1] in readingText; the simplified pairs ascending by
+// The arrays as the tool writes them: `characters` ascending, the readings of characters[i]
+// from readingStarts[i] to readingStarts[i + 1] in readingText; the simplified forms ascending by
 // traditional form.
 namespace pinyin {
 extern const std::size_t characterCount;
@@ -44,7 +34,7 @@ extern const std::size_t formCount;
 extern const char32_t traditionalForms[];
 extern const char32_t simplifiedForms[];
 extern const std::size_t variantCount;
-extern const Variant variantList[];
+extern const Variant variants[];
 } // namespace pinyin
 
 } // namespace verdanth::lookup

@@ -108,7 +108,8 @@ std::vector<std::u32string> characterPattern(const QString &typed)
                std::any_of(simplifiedOf(v).begin(), simplifiedOf(v).end(),
                            [&forms](char32_t simple) { return forms.find(simple) != std::u32string::npos; });
     };
-    for (const Variant &variant : variants()) {
+    for (std::size_t v = 0; v < pinyin::variantCount; ++v) {
+        const Variant &variant = pinyin::variants[v];
         const std::size_t length = variant.typed.size();
         for (std::size_t at = 0; length > 0 && at + length <= pattern.size(); ++at) {
             bool here = true;

@@ -287,7 +287,7 @@ std::string source(const Table &table)
     out += "extern const char32_t traditionalForms[] = {\n" + hexList(traditional) + "};\n";
     out += "extern const char32_t simplifiedForms[] = {\n" + hexList(simplified) + "};\n";
     out += "extern const std::size_t variantCount = " + std::to_string(table.variants.size()) + ";\n";
-    out += "extern const Variant variantList[] = {\n";
+    out += "extern const Variant variants[] = {\n";
     for (const auto &[typed, written] : table.variants) {
         out += "    {" + u32Literal(typed) + ", " + u32Literal(written) + "},\n";
     }
