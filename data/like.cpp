@@ -88,11 +88,16 @@ public:
         // general path, as does ill-formed text; so does a byte run that decodes past U+10FFFF.
         if (m_units.size() >= 3 && m_units.front() == anyRun && m_units.back() == anyRun &&
             std::all_of(m_units.begin() + 1, m_units.end() - 1, [](Unit c) { return c <= 0x10ffff && c != 0xfffd; })) {
-            const std::u32string keyword(m_units.begin() + 1, m_units.end() - 1);
-            m_keyword = QString::fromStdU32String(keyword).toStdString();
+            // Character by character: from a whole string, Qt would take a U+FEFF at its start for a
+            // byte order mark and drop it.
+            QString keyword;
+            for (auto c = m_units.begin() + 1; c != m_units.end() - 1; ++c) {
+                keyword.append(QChar::fromUcs4(static_cast<char32_t>(*c)));
+            }
+            m_keyword = keyword.toStdString();
             m_keywordFoldsCase =
-                std::any_of(keyword.begin(), keyword.end(), [](char32_t c) { return c >= U'a' && c <= U'z'; });
-            if (keyword.back() >= 0x1000) {
+                std::any_of(keyword.begin(), keyword.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+            if (m_units[m_units.size() - 2] >= 0x1000) {
                 m_keywordTail = m_keyword->substr(m_keyword->size() - 2);
             }
         }
@@ -247,6 +252,9 @@ void likeFunction(sqlite3_context *context, int count, sqlite3_value **arguments
         }
     } catch (const std::bad_alloc &) {
         sqlite3_result_error_nomem(context);
+    } catch (const std::exception &failure) {
+        // Nothing may leave a function the engine calls.
+        sqlite3_result_error(context, failure.what(), -1);
     }
 }
 

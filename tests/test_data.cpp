@@ -605,6 +605,9 @@ void DataTest::likeOnTheConnectionIsTheProgramsOwn_data()
     QTest::newRow("a keyword of 60,000 bytes")
         << QLatin1Char('%') + QString(60000, QLatin1Char('a')) + QLatin1Char('%') << QStringLiteral("abc") << false;
     QTest::newRow("ASCII letters regardless of case") << QStringLiteral("%AbC%") << QStringLiteral("xaBcx") << true;
+    // Not taken for a byte order mark and dropped on the way to a byte search.
+    QTest::newRow("U+FEFF alone, found") << QStringLiteral("%\uFEFF%") << QStringLiteral("a\uFEFFb") << true;
+    QTest::newRow("U+FEFF alone, not found") << QStringLiteral("%\uFEFF%") << QStringLiteral("abc") << false;
 }
 
 void DataTest::likeOnTheConnectionIsTheProgramsOwn()
