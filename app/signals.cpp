@@ -1,5 +1,7 @@
 #include "app/signals.h"
 
+#include "lookup/lookup.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -16,6 +18,7 @@ namespace verdanth::app {
 
 void prepareProcess()
 {
+    lookup::prepareWorkingCopy();
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif

@@ -8,6 +8,8 @@ namespace verdanth::app {
 
 // What the process needs before anything else runs; main() calls it first.
 //
+// The working copy learns which runtime directory was missing (lookup::prepareWorkingCopy()).
+//
 // SIGXFSZ is ignored: writing the working copy past the file-size limit (ulimit -f) then
 // fails with EFBIG, which the start-up reports and cleans up after, instead of killing the
 // program with the copy half written.
