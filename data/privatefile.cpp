@@ -43,7 +43,7 @@ QString reasonText(Reason reason)
     case Reason::NoMemory:
         return QStringLiteral("内存不足");
     case Reason::InUse:
-        return QStringLiteral("文件正被另一个程序使用");
+        return QStringLiteral("文件正在被使用");
     case Reason::Exists:
         return QStringLiteral("文件已存在");
     case Reason::DiskError:

@@ -186,7 +186,20 @@ FileId PrivateFile::commit()
     rename->FileNameLength = nameBytes;
     std::memcpy(rename->FileName, target.data(), nameBytes);
     if (!SetFileInformationByHandle(handleOf(m_handle), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
-        throw cannotCreate(m_path, systemError(GetLastError()));
+        DWORD error = GetLastError();
+        // Windows says only that access is denied where another process holds the file there
+        // open; a try to open it for deletion, sharing everything, says whether that is why.
+        if (error == ERROR_ACCESS_DENIED) {
+            const HANDLE held =
+                CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (held != INVALID_HANDLE_VALUE) {
+                CloseHandle(held);
+            } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+                error = ERROR_SHARING_VIOLATION;
+            }
+        }
+        throw cannotCreate(m_path, systemError(error));
     }
     const HANDLE file = handleOf(m_handle);
     m_handle = -1;
