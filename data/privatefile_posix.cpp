@@ -161,8 +161,8 @@ QStringList runtimeCandidates()
 }
 
 // Why `directory` will not do as the runtime directory, as Qt judges it, in the user's words, to
-// follow its quoted path; `made` is the error of the attempt to make it, 0 where it was made or
-// was there already.
+// follow its quoted path; empty where it will do. `made` is the error of the attempt to make it, 0
+// where it was made or was there already.
 QString refusal(const QString &directory, int made)
 {
     if (made == ENOENT) {
@@ -184,7 +184,10 @@ QString refusal(const QString &directory, int made)
     if (info.st_uid != ::geteuid()) {
         return QStringLiteral("属于另一个用户");
     }
-    return QStringLiteral("的权限是%1，应为700").arg(info.st_mode & 07777, 3, 8, QLatin1Char('0'));
+    if ((info.st_mode & 07777) != S_IRWXU) {
+        return QStringLiteral("的权限是%1，应为700").arg(info.st_mode & 07777, 3, 8, QLatin1Char('0'));
+    }
+    return {};
 }
 
 QStringList &missingAtStart()
@@ -210,23 +213,20 @@ PrivateDirectory privateDirectory()
     // Each place is made here before Qt looks at it, which Qt would do too, so that what this run
     // makes is known and can go again; so can what was missing when the process started, which Qt
     // made as the application object was made.
-    const QStringList candidates = runtimeCandidates();
-    QList<int> madeErrors;
     QStringList made;
-    for (const QString &candidate : candidates) {
+    QStringList refused;
+    for (const QString &candidate : runtimeCandidates()) {
         const bool ok = ::mkdir(QFile::encodeName(candidate).constData(), S_IRWXU) == 0;
-        madeErrors << (ok || errno == EEXIST ? 0 : errno);
+        const int error = ok || errno == EEXIST ? 0 : errno;
         if (ok) {
             made << candidate;
         }
-        // Qt would not look further: this one is taken, or is refused and the next is tried.
-        if (ok || errno == EEXIST) {
-            struct stat info = {};
-            if (::lstat(QFile::encodeName(candidate).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-                info.st_uid == ::geteuid() && (info.st_mode & 07777) == S_IRWXU) {
-                break;
-            }
+        const QString why = refusal(candidate, error);
+        if (why.isEmpty()) {
+            // Qt takes this one and looks no further.
+            break;
         }
+        refused << QStringLiteral("“%1”").arg(candidate) + why;
     }
     PrivateDirectory directory;
     directory.path = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -238,11 +238,7 @@ PrivateDirectory privateDirectory()
     directory.made =
         !directory.path.isEmpty() && (made.contains(directory.path) || missingAtStart().contains(directory.path));
     if (directory.path.isEmpty()) {
-        QStringList refusals;
-        for (qsizetype i = 0; i < madeErrors.size(); ++i) {
-            refusals << QStringLiteral("“%1”%2").arg(candidates.at(i), refusal(candidates.at(i), madeErrors.at(i)));
-        }
-        directory.problem = refusals.join(QStringLiteral("；"));
+        directory.problem = refused.join(QStringLiteral("；"));
     }
     return directory;
 }

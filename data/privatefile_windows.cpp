@@ -14,13 +14,16 @@ namespace verdanth::data {
 
 namespace {
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr DWORD diskQuotaExceeded = 1295;
+
 QString systemError(DWORD error)
 {
     switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return reasonText(Reason::NoSpace);
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case diskQuotaExceeded:
         return reasonText(Reason::QuotaExceeded);
     case ERROR_WRITE_PROTECT:
         return reasonText(Reason::ReadOnly);
