@@ -16,7 +16,6 @@ to the floor's, measured in the same run. With --tsv, one tab-separated line per
 import os
 import statistics
 import sys
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "realclients"))
@@ -30,34 +29,14 @@ FRACTIONS = (0.1, 0.25, 0.5, 0.75, 1.0)
 
 
 def measure(press, program, box, repaints, length):
-    from Xlib import X, XK
-    from Xlib.ext import xtest
-
     held_key.paste(press, program, box, held_key.long_text(length + PRESSES))
     wait_for(f"the search box holding {length + PRESSES} characters",
              lambda: len(program.text_of(box)) == length + PRESSES, process=program.process)
     desktop.settle(1.0)
-    repaints.quiet(0.3)
-    backspace = press.screen.keysym_to_keycode(XK.string_to_keysym("BackSpace"))
-    repaints.times.clear()
-    pressed = []
-    work = held_key.cpu_seconds(program.process.pid)
-    start = time.monotonic()
-    for index in range(PRESSES):
-        repaints.until(start + index / 30)
-        xtest.fake_input(press.screen, X.KeyPress, backspace)
-        xtest.fake_input(press.screen, X.KeyRelease, backspace)
-        press.screen.sync()
-        pressed.append(time.monotonic())
-    repaints.quiet(1.0)
-    work = held_key.cpu_seconds(program.process.pid) - work
-    answers = []
-    for moment in pressed:
-        after = [repaint for repaint in repaints.times if repaint >= moment]
-        if not after:
-            fail(f"a press at {length} characters was never repainted")
-        answers.append((after[0] - moment) * 1000)
-    answers.sort()
+    answers, work = held_key.timed_presses(press, repaints, program.process.pid, PRESSES, 1.0)
+    if None in answers:
+        fail(f"a press at {length} characters was never repainted")
+    answers = sorted(answer * 1000 for answer in answers)
     return statistics.median(answers), answers[int(len(answers) * 0.9)], work / PRESSES * 1000
 
 

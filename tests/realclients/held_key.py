@@ -120,6 +120,34 @@ def the_limit(press, program, box):
     return int(found.group(1))
 
 
+def timed_presses(press, repaints, pid, count, settle_seconds):
+    """Backspace pressed `count` times at the key-repeat rate, each press timed to the first
+    repaint after it: the answers in seconds (None for a press never repainted), and the
+    program's work, in CPU seconds, over all of them."""
+    from Xlib import X, XK
+    from Xlib.ext import xtest
+
+    backspace = press.screen.keysym_to_keycode(XK.string_to_keysym("BackSpace"))
+    repaints.quiet(0.3)
+    repaints.times.clear()
+    pressed = []
+    work = cpu_seconds(pid)
+    start = time.monotonic()
+    for index in range(count):
+        repaints.until(start + index * REPEAT_INTERVAL_MS / 1000)
+        xtest.fake_input(press.screen, X.KeyPress, backspace)
+        xtest.fake_input(press.screen, X.KeyRelease, backspace)
+        press.screen.sync()
+        pressed.append(time.monotonic())
+    repaints.quiet(settle_seconds)
+    work = cpu_seconds(pid) - work
+    answers = []
+    for moment in pressed:
+        after = [repaint for repaint in repaints.times if repaint >= moment]
+        answers.append(after[0] - moment if after else None)
+    return answers, work
+
+
 def inside(program_path):
     from Xlib import X, XK
     from Xlib.ext import xtest
@@ -136,27 +164,10 @@ def inside(program_path):
         if program.boxes():
             fail(f"a keyword at the limit was refused: {program.boxes()}")
         desktop.settle(1.0)
-        backspace = press.screen.keysym_to_keycode(XK.string_to_keysym("BackSpace"))
         repaints = Repaints(pid)
-        repaints.quiet(0.3)
 
         # Pressed at the repeat rate, each press timed.
-        repaints.times.clear()
-        pressed = []
-        work = cpu_seconds(pid)
-        start = time.monotonic()
-        for index in range(PRESSES):
-            repaints.until(start + index * REPEAT_INTERVAL_MS / 1000)
-            xtest.fake_input(press.screen, X.KeyPress, backspace)
-            xtest.fake_input(press.screen, X.KeyRelease, backspace)
-            press.screen.sync()
-            pressed.append(time.monotonic())
-        repaints.quiet(FREEZE_SECONDS)
-        work = cpu_seconds(pid) - work
-        answers = []
-        for moment in pressed:
-            after = [repaint for repaint in repaints.times if repaint >= moment]
-            answers.append(after[0] - moment if after else None)
+        answers, work = timed_presses(press, repaints, pid, PRESSES, FREEZE_SECONDS)
         left = len(program.text_of(box))
         unanswered = sum(answer is None for answer in answers)
         answered = sorted(answer for answer in answers if answer is not None)
@@ -174,6 +185,7 @@ def inside(program_path):
                  f"({FRAME_SECONDS * 1000:.1f} ms): a key held down outruns the window")
 
         # Held down: the X server repeats it.
+        backspace = press.screen.keysym_to_keycode(XK.string_to_keysym("BackSpace"))
         before = left
         repaints.times.clear()
         work = cpu_seconds(pid)
