@@ -19,14 +19,14 @@ void prepareProcess();
 // SIGTERM, SIGINT and SIGHUP, the ways a user or the system ends a run on POSIX (kill, Ctrl+C in
 // the terminal that started it, the end of a session), and every other signal whose default
 // ends the process without a crash (SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
-// SIGPOLL, SIGPWR, the real-time ones), taken through the event loop: the handler
-// only writes the signal's number to a socket, and the loop reads it and emits ending(), so the
-// run ends as a close ends it and never inside a signal handler. One that comes before the loop
-// runs (while the start-up writes the working copy) waits in the socket until it does. SIGKILL,
-// SIGQUIT and a crash are left as they are, and so is a signal that was ignored when the program
-// started (nohup) or that something had taken before main(). Once ending() has been emitted every event loop
-// ends, a message box's among them, and any loop started later returns at once: nothing waits
-// for a click any more. Nothing on Windows, where the end of a session already closes the
+// SIGPOLL, SIGPWR, the real-time ones), taken through the event loop: the handler only writes
+// the signal's number to a socket, and the loop reads it and emits ending(), so the run ends as a
+// close ends it and never inside a signal handler. One that comes before the loop runs (while
+// the start-up writes the working copy) waits in the socket until it does. SIGKILL, SIGQUIT and
+// a crash are left as they are, and so is a signal that was ignored when the program started
+// (nohup) or that something had taken before main(). Once ending() has been emitted every event
+// loop ends, a message box's among them, and any loop started later returns at once: nothing
+// waits for a click any more. Nothing on Windows, where the end of a session already closes the
 // window. One instance, made once the application object exists.
 class EndSignals : public QObject
 {

@@ -84,7 +84,7 @@ bool removeIfStill(const QString &path, const FileId &written);
 void removeUnfinished(const QString &path);
 
 // Has the process delete `path`, while it is still the regular file `written`, and then
-// `madeDirectory` where it is not empty and holds nothing more, if it ends through exit() before
+// `madeDirectory`, where one is given and holds nothing more, if it ends through exit() before
 // cancelRemovalAtExit(): the end that a library chooses for the program, as Qt's X11 platform
 // does when the display goes away. Only system calls run then. One path at a time; a second call
 // replaces the first.

@@ -220,6 +220,10 @@ def end_by_signal(session, program_path, number, moment, ignored=()):
             problems.append(f"left {leftovers(runtime)}")
         if problems:
             fail(f"{what}: " + "; ".join(problems) + ": " + log())
+    except desktop.Failure as failure:
+        if not str(failure).startswith(what):
+            raise desktop.Failure(f"{what}: {failure}; left {leftovers(runtime)}") from None
+        raise
     finally:
         kill_group(process)
     note(f"{what}: " + ("went on, closed with status 0" if wanted == 0 else "ended by it") + ", nothing left")
