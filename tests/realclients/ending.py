@@ -296,7 +296,14 @@ def display_inside(program_path, server_pid, mode, trace_log):
                                        f"inject={writes}:error=EPIPE:signal=SIGPIPE"],
                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                       stderr=subprocess.DEVNULL, start_new_session=True)
-            wait_for("strace attached to every thread", lambda: all_traced(pid), process=tracer)
+            try:
+                wait_for("strace attached to every thread", lambda: all_traced(pid), process=tracer)
+            except desktop.Failure as failure:
+                scope = "/proc/sys/kernel/yama/ptrace_scope"
+                policy = open(scope).read().strip() if os.path.exists(scope) else None
+                hint = (f" ({scope} is {policy}: only root, or a process's own ancestors, may trace it)"
+                        if policy not in (None, "0") else "")
+                raise desktop.Failure(f"{failure}{hint}") from None
             screen = xdisplay.Display()
 
             def met():
