@@ -149,8 +149,10 @@ void TForm1::FormCreate()
         m_statusLine->report(lookup::countStatus(m_lookup->start()));
         Button_RefreshClick();
         installWheelHook();
+    } catch (const std::exception &failure) {
+        app::showMessage(this, app::startupFailureText(failure));
     } catch (...) {
-        app::showMessage(this, QStringLiteral("程序发生未知错误,请联系客服！"));
+        app::showMessage(this, app::startupFailureText());
     }
 }
 

@@ -9,11 +9,12 @@ class QWidget;
 namespace verdanth::app {
 
 // The most characters a keyword in the search box or the category box may have. A line box lays
-// out its whole text on every change and every paint, in time that grows with the text (about a
-// quarter of a second for this many characters here, and megabytes would hold the window for
-// minutes and take gigabytes), so a longer text is refused rather than cut: cutting it would
-// search for something the user never chose.
-constexpr qsizetype keywordLimit = 50000;
+// out its whole text on every change, and again on every paint, in time that grows with the text
+// (megabytes would hold the window for minutes and take gigabytes), so a longer text is refused
+// rather than cut: cutting it would search for something the user never chose. The limit is where
+// a key still costs less than a frame's work, a held Backspace at key-repeat rate included: here
+// about 7 ms at 10000 characters, against 2 ms at 10 and 27 ms at 50000 (bench/held-key.py).
+constexpr qsizetype keywordLimit = 10000;
 
 // The message a refused text gets: the limit, and how long the keyword would have been.
 QString tooLongMessage(qsizetype length);

@@ -13,9 +13,10 @@ int main(int argc, char *argv[])
         QApplication::setApplicationName(verdanth::app::applicationTitle());
         QGuiApplication::setDesktopFileName(QStringLiteral("verdanth"));
 
-        // Before the window, whose start-up writes the working copy: from here on SIGTERM, SIGINT
-        // and SIGHUP end the run through its shut-down. One that comes during the start-up is
-        // handled when a loop first runs; the window's destructor then shuts down.
+        // Before the window, whose start-up writes the working copy: from here on SIGTERM, SIGINT,
+        // SIGHUP and the other ending signals end the run through its shut-down. One that comes
+        // during the start-up is handled when a loop first runs; the window's destructor then
+        // shuts down.
         verdanth::app::EndSignals endSignals;
         TForm1 window;
         if (!endSignals.hasEnded()) {

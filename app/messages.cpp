@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 
+#include <new>
+
 namespace verdanth::app {
 
 namespace {
@@ -48,6 +50,18 @@ QString failureText(const QString &message)
 void showFailure(QWidget *parent, const QString &message)
 {
     showBox(parent, QMessageBox::Critical, failureText(message));
+}
+
+QString startupFailureText()
+{
+    return QStringLiteral("程序发生未知错误,请联系客服！");
+}
+
+QString startupFailureText(const std::exception &failure)
+{
+    const QString detail = dynamic_cast<const std::bad_alloc *>(&failure) != nullptr ? QStringLiteral("内存不足")
+                                                                                     : failureMessage(failure);
+    return detail.isEmpty() ? startupFailureText() : startupFailureText() + QLatin1Char('\n') + detail;
 }
 
 } // namespace verdanth::app

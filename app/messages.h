@@ -24,4 +24,9 @@ QString failureText(const QString &message);
 // The failure box of every action but the start-up: the failure's own message, an error icon.
 void showFailure(QWidget *parent, const QString &message);
 
+// The start-up's one message, "程序发生未知错误,请联系客服！", and under it what the failure says: for
+// the program's own, where and why (the working copy's path and the system's reason).
+QString startupFailureText(const std::exception &failure);
+QString startupFailureText();
+
 } // namespace verdanth::app

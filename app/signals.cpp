@@ -1,5 +1,7 @@
 #include "app/signals.h"
 
+#include "lookup/lookup.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -16,8 +18,15 @@ namespace verdanth::app {
 
 void prepareProcess()
 {
+    lookup::prepareWorkingCopy();
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+#ifdef SIGPIPE
+    // A write to a socket whose other end is gone (the X server's) then fails with EPIPE, which
+    // Qt reports and ends the run through exit(), as when it reads the end first. Qt puts the
+    // default back in every process it starts.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 
@@ -36,7 +45,38 @@ int EndSignals::finish(int status)
 
 namespace {
 
-constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Every signal whose default ends the process and that neither a crash nor the user's quit key
+// (SIGQUIT, which asks for a core) sends: these end the run as a close does.
+constexpr int endingSignals[] = {
+    // kill, Ctrl+C in the terminal, the end of a session
+    SIGTERM,
+    SIGINT,
+    SIGHUP,
+    // a user's own, and the timers' and the CPU limit's
+    SIGUSR1,
+    SIGUSR2,
+    SIGALRM,
+    SIGVTALRM,
+    SIGPROF,
+    SIGXCPU,
+    // Linux's other ones
+    SIGPOLL,
+    SIGPWR,
+    SIGSTKFLT,
+};
+
+// The real-time signals end the process by default too; their range is known only at run time.
+template <typename Each> void forEachEndingSignal(Each &&each)
+{
+    for (const int number : endingSignals) {
+        each(number);
+    }
+#ifdef SIGRTMIN
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        each(number);
+    }
+#endif
+}
 
 // Written by the handler, read by the loop; -1 while no instance exists.
 int writeEnd = -1;
@@ -83,13 +123,15 @@ EndSignals::EndSignals(QObject *parent) : QObject(parent)
     sigemptyset(&action.sa_mask);
     // A write of the working copy or a wait of the loop that the signal interrupts goes on.
     action.sa_flags = SA_RESTART;
-    for (const int number : endingSignals) {
+    forEachEndingSignal([&action](int number) {
         struct sigaction previous = {};
-        // A signal ignored when the program was started (nohup) stays ignored.
-        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+        // A signal ignored when the program was started (nohup) stays ignored, and one that a
+        // library has taken before main() stays its.
+        if (::sigaction(number, nullptr, &previous) == 0 && !(previous.sa_flags & SA_SIGINFO) &&
+            previous.sa_handler == SIG_DFL) {
             ::sigaction(number, &action, nullptr);
         }
-    }
+    });
 }
 
 EndSignals::~EndSignals()
@@ -101,12 +143,12 @@ EndSignals::~EndSignals()
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (const int number : endingSignals) {
+    forEachEndingSignal([&action](int number) {
         struct sigaction current = {};
         if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == onEndingSignal) {
             ::sigaction(number, &action, nullptr);
         }
-    }
+    });
     ::close(writeEnd);
     ::close(readEnd);
     writeEnd = readEnd = -1;

@@ -48,12 +48,29 @@ private:
     qintptr m_handle = -1;
 };
 
-// The directory the working copy goes to, private to the user; empty when there is none. POSIX:
-// the per-user runtime directory, which Qt checks is the user's own and closed to others, or
-// else a private one of Qt's own under the temporary directory. Windows: the user's temporary
-// directory, never the Windows directory the system names when TMP, TEMP and the profile are
-// all unset, which every program of every user can write to.
-QString privateDirectory();
+// The directory the working copy goes to, private to the user. POSIX: the per-user runtime
+// directory, which Qt checks is the user's own and closed to others, or else a private one of
+// Qt's own under the temporary directory; either is made where it is missing. Windows: the
+// user's temporary directory, never the Windows directory the system names when TMP, TEMP and
+// the profile are all unset, which every program of every user can write to.
+struct PrivateDirectory
+{
+    // Empty when there is none.
+    QString path;
+    // Where there is none: each place tried, and why it would not do, in the user's words.
+    QString problem;
+    // Made by this call, as it was missing: the run that asked is the one to remove it again.
+    bool made = false;
+};
+PrivateDirectory privateDirectory();
+
+// Notes which of the places privateDirectory() tries are missing now, before anything else (Qt's
+// application object, which looks at the runtime directory and makes it) has made one, so that
+// privateDirectory() knows a directory this process made. Called first in main().
+void noteMissingDirectories();
+
+// Removes `directory` if it is empty; anything in it keeps it. Failures are ignored.
+void removeIfEmpty(const QString &directory);
 
 // Deletes `path` only while it is still the regular file `written`, so that a file another
 // process has put there since survives. Returns whether it deleted it.
@@ -66,11 +83,12 @@ bool removeIfStill(const QString &path, const FileId &written);
 // another user's file) stays. Failures are ignored.
 void removeUnfinished(const QString &path);
 
-// Has the process delete `path`, while it is still the regular file `written`, if it ends
-// through exit() before cancelRemovalAtExit(): the end that a library chooses for the program,
-// as Qt's X11 platform does when the display goes away. Only system calls run then. One path at
-// a time; a second call replaces the first.
-void removeAtExit(const QString &path, const FileId &written);
+// Has the process delete `path`, while it is still the regular file `written`, and then
+// `madeDirectory`, where one is given and holds nothing more, if it ends through exit() before
+// cancelRemovalAtExit(): the end that a library chooses for the program, as Qt's X11 platform
+// does when the display goes away. Only system calls run then. One path at a time; a second call
+// replaces the first.
+void removeAtExit(const QString &path, const FileId &written, const QString &madeDirectory = {});
 void cancelRemovalAtExit();
 
 // What both platforms' halves share. The fresh name a PrivateFile for `path` is written under, and
@@ -82,5 +100,26 @@ constexpr int freshNameAttempts = 16;
 // The failures, with the system's reason.
 Error cannotCreate(const QString &path, const QString &reason);
 Error cannotWrite(const QString &path, const QString &reason);
+
+// The system's reasons a user can meet and act on, each in the user's words (Chinese); the rest
+// keep the system's own text.
+enum class Reason
+{
+    NoSpace,
+    QuotaExceeded,
+    ReadOnly,
+    NoPermission,
+    NotAFolder,
+    FolderInTheWay,
+    FolderMissing,
+    TooLarge,
+    NameTooLong,
+    TooManyOpenFiles,
+    NoMemory,
+    InUse,
+    Exists,
+    DiskError,
+};
+QString reasonText(Reason reason);
 
 } // namespace verdanth::data

@@ -1,5 +1,6 @@
 #include "data/privatefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +22,42 @@ namespace {
 
 QString systemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+    case ENOSPC:
+        return reasonText(Reason::NoSpace);
+    case EDQUOT:
+        return reasonText(Reason::QuotaExceeded);
+    case EROFS:
+        return reasonText(Reason::ReadOnly);
+    case EACCES:
+    case EPERM:
+        return reasonText(Reason::NoPermission);
+    case ENOTDIR:
+        return reasonText(Reason::NotAFolder);
+    // Only a rename meets it: over a directory.
+    case EISDIR:
+        return reasonText(Reason::FolderInTheWay);
+    case ENOENT:
+        return reasonText(Reason::FolderMissing);
+    case EFBIG:
+        return reasonText(Reason::TooLarge);
+    case ENAMETOOLONG:
+        return reasonText(Reason::NameTooLong);
+    case EMFILE:
+    case ENFILE:
+        return reasonText(Reason::TooManyOpenFiles);
+    case ENOMEM:
+        return reasonText(Reason::NoMemory);
+    case EBUSY:
+    case ETXTBSY:
+        return reasonText(Reason::InUse);
+    case EEXIST:
+        return reasonText(Reason::Exists);
+    case EIO:
+        return reasonText(Reason::DiskError);
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 }
 
 FileId idOf(const struct stat &info)
@@ -107,9 +144,108 @@ FileId PrivateFile::commit()
     return idOf(info);
 }
 
-QString privateDirectory()
+namespace {
+
+// The two places Qt tries, in its order: XDG_RUNTIME_DIR where it is set, then runtime-USER in the
+// temporary directory.
+QStringList runtimeCandidates()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QStringList candidates;
+    if (const QString named = qEnvironmentVariable("XDG_RUNTIME_DIR"); !named.isEmpty()) {
+        candidates << named;
+    }
+    const passwd *entry = ::getpwuid(::geteuid());
+    candidates << QDir::tempPath() + QStringLiteral("/runtime-") +
+                      (entry != nullptr ? QFile::decodeName(entry->pw_name) : QString());
+    return candidates;
+}
+
+// Why `directory` will not do as the runtime directory, as Qt judges it, in the user's words, to
+// follow its quoted path; empty where it will do. `made` is the error of the attempt to make it, 0
+// where it was made or was there already.
+QString refusal(const QString &directory, int made)
+{
+    if (made == ENOENT) {
+        return QStringLiteral("的上级文件夹不存在");
+    }
+    if (made != 0) {
+        return QStringLiteral("无法创建：") + systemError(made);
+    }
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(directory).constData(), &info) != 0) {
+        return QStringLiteral("无法查看：") + systemError(errno);
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return QStringLiteral("是一个链接，不是文件夹");
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return QStringLiteral("不是文件夹");
+    }
+    if (info.st_uid != ::geteuid()) {
+        return QStringLiteral("属于另一个用户");
+    }
+    if ((info.st_mode & 07777) != S_IRWXU) {
+        return QStringLiteral("的权限是%1，应为700").arg(info.st_mode & 07777, 3, 8, QLatin1Char('0'));
+    }
+    return {};
+}
+
+QStringList &missingAtStart()
+{
+    static QStringList missing;
+    return missing;
+}
+
+} // namespace
+
+void noteMissingDirectories()
+{
+    for (const QString &candidate : runtimeCandidates()) {
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(candidate).constData(), &info) != 0 && errno == ENOENT) {
+            missingAtStart() << candidate;
+        }
+    }
+}
+
+PrivateDirectory privateDirectory()
+{
+    // Each place is made here before Qt looks at it, which Qt would do too, so that what this run
+    // makes is known and can go again; so can what was missing when the process started, which Qt
+    // made as the application object was made.
+    QStringList made;
+    QStringList refused;
+    for (const QString &candidate : runtimeCandidates()) {
+        const bool ok = ::mkdir(QFile::encodeName(candidate).constData(), S_IRWXU) == 0;
+        const int error = ok || errno == EEXIST ? 0 : errno;
+        if (ok) {
+            made << candidate;
+        }
+        const QString why = refusal(candidate, error);
+        if (why.isEmpty()) {
+            // Qt takes this one and looks no further.
+            break;
+        }
+        refused << QStringLiteral("“%1”").arg(candidate) + why;
+    }
+    PrivateDirectory directory;
+    directory.path = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    for (const QString &candidate : std::as_const(made)) {
+        if (candidate != directory.path) {
+            ::rmdir(QFile::encodeName(candidate).constData());
+        }
+    }
+    directory.made =
+        !directory.path.isEmpty() && (made.contains(directory.path) || missingAtStart().contains(directory.path));
+    if (directory.path.isEmpty()) {
+        directory.problem = refused.join(QStringLiteral("；"));
+    }
+    return directory;
+}
+
+void removeIfEmpty(const QString &directory)
+{
+    ::rmdir(QFile::encodeName(directory).constData());
 }
 
 bool removeIfStill(const QString &path, const FileId &written)
@@ -169,6 +305,7 @@ namespace {
 // What the exit handler deletes: plain bytes, since it runs while the libraries' own objects
 // may already be gone.
 char *exitPath = nullptr;
+char *exitDirectory = nullptr;
 FileId exitFile;
 
 extern "C" void removeOnExit()
@@ -176,11 +313,14 @@ extern "C" void removeOnExit()
     if (exitPath != nullptr) {
         unlinkIfStill(exitPath, exitFile);
     }
+    if (exitDirectory != nullptr) {
+        ::rmdir(exitDirectory);
+    }
 }
 
 } // namespace
 
-void removeAtExit(const QString &path, const FileId &written)
+void removeAtExit(const QString &path, const FileId &written, const QString &madeDirectory)
 {
     static const bool registered = std::atexit(removeOnExit) == 0;
     if (!registered) {
@@ -188,13 +328,16 @@ void removeAtExit(const QString &path, const FileId &written)
     }
     cancelRemovalAtExit();
     exitPath = ::strdup(QFile::encodeName(path).constData());
+    exitDirectory = madeDirectory.isEmpty() ? nullptr : ::strdup(QFile::encodeName(madeDirectory).constData());
     exitFile = written;
 }
 
 void cancelRemovalAtExit()
 {
     std::free(exitPath);
+    std::free(exitDirectory);
     exitPath = nullptr;
+    exitDirectory = nullptr;
 }
 
 } // namespace verdanth::data

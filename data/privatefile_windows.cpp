@@ -14,8 +14,47 @@ namespace verdanth::data {
 
 namespace {
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr DWORD diskQuotaExceeded = 1295;
+
 QString systemError(DWORD error)
 {
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return reasonText(Reason::NoSpace);
+    case diskQuotaExceeded:
+        return reasonText(Reason::QuotaExceeded);
+    case ERROR_WRITE_PROTECT:
+        return reasonText(Reason::ReadOnly);
+    case ERROR_ACCESS_DENIED:
+        return reasonText(Reason::NoPermission);
+    case ERROR_DIRECTORY:
+        return reasonText(Reason::NotAFolder);
+    case ERROR_PATH_NOT_FOUND:
+        return reasonText(Reason::FolderMissing);
+    case ERROR_FILE_TOO_LARGE:
+        return reasonText(Reason::TooLarge);
+    case ERROR_FILENAME_EXCED_RANGE:
+        return reasonText(Reason::NameTooLong);
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return reasonText(Reason::TooManyOpenFiles);
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return reasonText(Reason::NoMemory);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return reasonText(Reason::InUse);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return reasonText(Reason::Exists);
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_IO_DEVICE:
+        return reasonText(Reason::DiskError);
+    default:
+        break;
+    }
     wchar_t *text = nullptr;
     const DWORD size =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -134,9 +173,13 @@ FileId PrivateFile::commit()
     const std::wstring target = nativePath(m_path);
     // Windows keeps a read-only file from being replaced, even by an administrator; Wine run by
     // root does not, so the rule is kept here too.
-    if (const DWORD attributes = GetFileAttributesW(target.c_str());
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        throw cannotCreate(m_path, systemError(ERROR_ACCESS_DENIED));
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        // Windows says only that access is denied.
+        throw cannotCreate(m_path, reasonText(Reason::FolderInTheWay));
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        throw cannotCreate(m_path, reasonText(Reason::ReadOnly));
     }
     const DWORD nameBytes = static_cast<DWORD>(target.size() * sizeof(wchar_t));
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
@@ -146,7 +189,20 @@ FileId PrivateFile::commit()
     rename->FileNameLength = nameBytes;
     std::memcpy(rename->FileName, target.data(), nameBytes);
     if (!SetFileInformationByHandle(handleOf(m_handle), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
-        throw cannotCreate(m_path, systemError(GetLastError()));
+        DWORD error = GetLastError();
+        // Windows says only that access is denied where another process holds the file there
+        // open; a try to open it for deletion, sharing everything, says whether that is why.
+        if (error == ERROR_ACCESS_DENIED) {
+            const HANDLE held =
+                CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (held != INVALID_HANDLE_VALUE) {
+                CloseHandle(held);
+            } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+                error = ERROR_SHARING_VIOLATION;
+            }
+        }
+        throw cannotCreate(m_path, systemError(error));
     }
     const HANDLE file = handleOf(m_handle);
     m_handle = -1;
@@ -156,12 +212,14 @@ FileId PrivateFile::commit()
     return idOf(info);
 }
 
-QString privateDirectory()
+PrivateDirectory privateDirectory()
 {
+    PrivateDirectory none;
     wchar_t temp[MAX_PATH + 1];
     DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH) {
-        return {};
+        none.problem = QStringLiteral("系统没有给出临时文件夹");
+        return none;
     }
     // The long form, as Qt and the user see it, where the directory exists.
     wchar_t full[MAX_PATH + 1];
@@ -177,10 +235,22 @@ QString privateDirectory()
         wchar_t windows[MAX_PATH + 1];
         const UINT size = windowsDirectory(windows, MAX_PATH + 1);
         if (size > 0 && size <= MAX_PATH && directory.compare(clean(windows, size), Qt::CaseInsensitive) == 0) {
-            return {};
+            none.problem = QStringLiteral("临时文件夹“%1”是 Windows 目录，所有用户都能写入")
+                               .arg(QDir::toNativeSeparators(directory));
+            return none;
         }
     }
-    return directory;
+    PrivateDirectory found;
+    found.path = directory;
+    return found;
+}
+
+// The temporary directory is the system's, never made here.
+void noteMissingDirectories() {}
+
+void removeIfEmpty(const QString &directory)
+{
+    RemoveDirectoryW(nativePath(directory).c_str());
 }
 
 bool removeIfStill(const QString &path, const FileId &written)
@@ -243,7 +313,7 @@ void removeUnfinished(const QString &path)
 
 // A file still open cannot be deleted on Windows, and Qt's Windows platform never ends the
 // program through exit(): nothing to do.
-void removeAtExit(const QString &, const FileId &) {}
+void removeAtExit(const QString &, const FileId &, const QString &) {}
 
 void cancelRemovalAtExit() {}
 

@@ -18,6 +18,10 @@ QString workingCopyPath();
 // the connection to it: it deletes the copy, but only while the path still names the file it wrote, so a second
 // instance that has since written its own copy there keeps it; failures are ignored. A start-up that fails writes
 // nothing and deletes nothing.
+//
+// Where the directory was missing and had to be made for the copy (Qt makes it on POSIX), it goes
+// again with the copy, at the shut-down, at exit() and after a failed start-up, as long as it
+// holds nothing else.
 class WorkingCopy
 {
 public:
@@ -28,6 +32,8 @@ public:
 
 private:
     FileId m_file;
+    // The directory this run made, or empty.
+    QString m_madeDirectory;
 };
 
 } // namespace verdanth::data

@@ -1,6 +1,7 @@
 #include "lookup/lookup.h"
 
 #include "data/error.h"
+#include "data/privatefile.h"
 #include "data/sqlite.h"
 #include "data/workingcopy.h"
 #include "lookup/suggest.h"
@@ -9,6 +10,11 @@
 #include <vector>
 
 namespace verdanth::lookup {
+
+void prepareWorkingCopy()
+{
+    data::noteMissingDirectories();
+}
 
 QString welcomeStatus()
 {

@@ -18,6 +18,10 @@ namespace verdanth::lookup {
 class Suggestions;
 class TitleList;
 
+// What the working copy needs before the application object exists: which runtime directory was
+// missing, so that the one the run had to make goes again with the copy.
+void prepareWorkingCopy();
+
 // The status line's design-time notice, and what the listing and the search write there.
 QString welcomeStatus();
 QString countStatus(int count);

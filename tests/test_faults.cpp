@@ -1,12 +1,14 @@
 // The working copy against everything the disk and other processes can do to it: a runtime
 // directory that cannot be used, things planted at "_.dll", copies left behind or changed
 // under a running window, a second instance, a kill, a file-size limit, a full or read-only
-// file system. Whatever happens, the program shows at most its one start-up message, opens its
-// window, never crashes, and leaves no file of its own behind.
+// file system. Whatever happens, the program shows at most its one start-up message, which says
+// where and why under its fixed first line, opens its window, never crashes, and leaves no file of
+// its own behind, nor a runtime directory it had to make.
 //
 // CI runs as root, which no permission stops: the failures here are ones root cannot override
 // (a path through a regular file, a directory in the way, a resource limit, a read-only or full
-// mount in a private namespace), or are run as an unprivileged user.
+// mount in a private namespace, which a user namespace gives a normal user too), or are run as an
+// unprivileged user.
 #include "app/Unit1.h"
 #include "app/messages.h"
 #include "app/signals.h"
@@ -41,6 +43,28 @@ namespace {
 const QString startupMessage = QStringLiteral("程序发生未知错误,请联系客服！");
 const QString copyName = QStringLiteral("_.dll");
 constexpr rlim_t smallFileLimit = 8192; // well below the collection's size
+
+// The start-up's box: its fixed line, and under it the failure's where and why.
+QString startupBox(const QString &detail)
+{
+    return startupMessage + QLatin1Char('\n') + detail;
+}
+
+QString cannotCreate(const QString &path, const QString &why)
+{
+    return QStringLiteral("无法创建文件“%1”：%2").arg(path, why);
+}
+
+QString cannotWrite(const QString &path, const QString &why)
+{
+    return QStringLiteral("无法写入文件“%1”：%2").arg(path, why);
+}
+
+// No runtime directory: each place tried (XDG_RUNTIME_DIR, then Qt's fallback), each with why not.
+QString noDirectory(const QStringList &refused)
+{
+    return QStringLiteral("找不到可用的运行时目录：") + refused.join(QStringLiteral("；"));
+}
 
 QString userName()
 {
@@ -229,10 +253,18 @@ bool quietly(const QString &program, const QStringList &arguments)
     return helper.waitForFinished(30000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
 }
 
-// Whether this machine lets us make a private mount namespace (CI as root usually does).
-bool canUnshareMounts()
+// How to start a program in a mount namespace of its own, where a tmpfs can be mounted: as root
+// (CI) a plain one; as a normal user inside a user namespace of its own too, where the user is
+// root of what it mounts and of nothing else. Empty where the machine allows neither.
+QStringList privateMounts()
 {
-    return quietly(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
+    const QStringList command =
+        ::geteuid() == 0 ? QStringList{QStringLiteral("unshare"), QStringLiteral("-m")}
+                         : QStringList{QStringLiteral("unshare"), QStringLiteral("-r"), QStringLiteral("-m")};
+    const QStringList probe = command + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                                    QStringLiteral("mount -t tmpfs -o size=4k probe \"$1\""),
+                                                    QStringLiteral("sh"), QDir::tempPath()};
+    return quietly(probe.first(), probe.mid(1)) ? command : QStringList();
 }
 
 } // namespace
@@ -249,7 +281,9 @@ private Q_SLOTS:
     void unusableRuntimeDirectory_data();
     void unusableRuntimeDirectory();
     void unusableRuntimeDirectoryFallsBack();
+    void missingRuntimeDirectoryIsCreated_data();
     void missingRuntimeDirectoryIsCreated();
+    void missingRuntimeDirectoryIsRemovedByTheProgram();
     void immutableRuntimeDirectory();
     void plantedAtCopy_data();
     void plantedAtCopy();
@@ -281,7 +315,8 @@ private:
     QString blockedTmpDir() const;
     void startWindow();
     void verifyStartedNormally();
-    void verifyFailedStartup();
+    // `detail` is what the box says under its fixed line.
+    void verifyFailedStartup(const QString &detail);
     void click(const char *button);
 
     QByteArray m_embedded;
@@ -356,16 +391,17 @@ void FaultTest::verifyStartedNormally()
     QVERIFY(test::readFile(copyPath()) == m_embedded);
 }
 
-// The start-up message once; the window opens with its caption, the status line's design text
-// and no list; each later action ends in the failure box and the window goes on.
-void FaultTest::verifyFailedStartup()
+// The start-up message once, saying where and why; the window opens with its caption, the status
+// line's design text and no list; each later action ends in the failure box, a search's saying that
+// there is no connection, and the window goes on with the design text on the status line.
+void FaultTest::verifyFailedStartup(const QString &detail)
 {
     QVERIFY(m_form->isVisible());
-    QCOMPARE(m_boxes->texts(), QStringList{startupMessage});
+    QCOMPARE(m_boxes->texts(), QStringList{startupBox(detail)});
     QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::NoIcon);
     const QString version = m_form->findChild<QLineEdit *>(QStringLiteral("Edit_SoftVer"))->text();
     QVERIFY(m_form->windowTitle().endsWith(QLatin1Char(' ') + version));
-    QVERIFY(!m_form->statusLine().startsWith(QStringLiteral("共")));
+    QCOMPARE(m_form->statusLine(), lookup::welcomeStatus());
     QCOMPARE(m_form->titleList().rowCount(), 0);
 
     m_boxes->boxes.clear();
@@ -383,8 +419,9 @@ void FaultTest::verifyFailedStartup()
     QCOMPARE(m_boxes->boxes.size(), 2);
     for (const test::ShownBox &box : std::as_const(m_boxes->boxes)) {
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY(!box.text.isEmpty());
+        QCOMPARE(box.text, QStringLiteral("数据库连接尚未设置."));
     }
+    QCOMPARE(m_form->statusLine(), lookup::welcomeStatus());
     QVERIFY(m_form->isVisible());
     m_form->close();
 }
@@ -392,18 +429,30 @@ void FaultTest::verifyFailedStartup()
 void FaultTest::unusableRuntimeDirectory_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::newRow("missing, and its parent too") << QStringLiteral("missing");
-    QTest::newRow("a regular file") << QStringLiteral("file");
-    QTest::newRow("a path through a regular file") << QStringLiteral("through-file");
-    QTest::newRow("open to others (0755)") << QStringLiteral("wide");
-    QTest::newRow("owned by another user") << QStringLiteral("foreign");
-    QTest::newRow("a link to a directory") << QStringLiteral("link");
+    // Why the box says XDG_RUNTIME_DIR will not do, after its quoted path.
+    QTest::addColumn<QString>("why");
+    // Qt's fallback, runtime-USER in TMPDIR: a regular file, or another user's directory.
+    QTest::addColumn<bool>("foreignFallback");
+    QTest::newRow("missing, and its parent too")
+        << QStringLiteral("missing") << QStringLiteral("的上级文件夹不存在") << false;
+    QTest::newRow("a regular file") << QStringLiteral("file") << QStringLiteral("不是文件夹") << false;
+    QTest::newRow("a path through a regular file")
+        << QStringLiteral("through-file") << QStringLiteral("无法创建：路径中有一项不是文件夹") << false;
+    QTest::newRow("open to others (0755)") << QStringLiteral("wide") << QStringLiteral("的权限是755，应为700") << false;
+    QTest::newRow("owned by another user") << QStringLiteral("foreign") << QStringLiteral("属于另一个用户") << false;
+    QTest::newRow("a link to a directory")
+        << QStringLiteral("link") << QStringLiteral("是一个链接，不是文件夹") << false;
+    QTest::newRow("a regular file, the fallback another user's")
+        << QStringLiteral("file") << QStringLiteral("不是文件夹") << true;
 }
 
-// No usable runtime directory and no fallback: nothing can be written, and nothing is.
+// No usable runtime directory and no fallback: nothing can be written, and nothing is. The box
+// names both places and says why each will not do.
 void FaultTest::unusableRuntimeDirectory()
 {
     QFETCH(QString, setup);
+    QFETCH(QString, why);
+    QFETCH(bool, foreignFallback);
     QString dir = m_root->filePath(QStringLiteral("bad"));
     if (setup == QLatin1String("missing")) {
         dir = m_root->filePath(QStringLiteral("no/such/dir"));
@@ -425,15 +474,31 @@ void FaultTest::unusableRuntimeDirectory()
         QVERIFY(QFile::link(runtimeDir(), dir));
     }
     const ScopedEnv runtime("XDG_RUNTIME_DIR", dir);
-    m_tmpEnv = std::make_unique<ScopedEnv>("TMPDIR", blockedTmpDir());
+    QString tmp = blockedTmpDir();
+    const QString fallback = tmp + QStringLiteral("/runtime-") + userName();
+    QString fallbackWhy = QStringLiteral("不是文件夹");
+    if (foreignFallback) {
+        if (::geteuid() != 0) {
+            QSKIP("needs root to give the directory away");
+        }
+        QVERIFY(QFile::remove(fallback));
+        QVERIFY(QDir().mkdir(fallback, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(::chown(QFile::encodeName(fallback).constData(), 65534, 65534) == 0);
+        fallbackWhy = QStringLiteral("属于另一个用户");
+    }
+    m_tmpEnv = std::make_unique<ScopedEnv>("TMPDIR", tmp);
 
     startWindow();
-    verifyFailedStartup();
+    verifyFailedStartup(
+        noDirectory({QStringLiteral("“%1”").arg(dir) + why, QStringLiteral("“%1”").arg(fallback) + fallbackWhy}));
     QCOMPARE(copiesBelow(m_root->path()), QStringList());
+    if (setup == QLatin1String("missing")) {
+        QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("no"))));
+    }
 }
 
-// Qt's answer to an unusable runtime directory: a private one of its own under TMPDIR. The
-// program works from there and cleans up after itself.
+// Qt's answer to an unusable runtime directory: a private one of its own under TMPDIR, made for
+// the run. The program works from there and cleans up after itself, the directory too.
 void FaultTest::unusableRuntimeDirectoryFallsBack()
 {
     const QString bad = m_root->filePath(QStringLiteral("bad"));
@@ -448,20 +513,61 @@ void FaultTest::unusableRuntimeDirectoryFallsBack()
         QDir(tmp).canonicalPath() + QStringLiteral("/runtime-") + userName() + QLatin1Char('/') + copyName;
     QVERIFY(test::readFile(fallbackCopy) == m_embedded);
     m_form->close();
+    m_form.reset();
     QCOMPARE(copiesBelow(m_root->path()), QStringList());
     QVERIFY(test::readFile(bad) == "a file");
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
+void FaultTest::missingRuntimeDirectoryIsCreated_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("existed");
+    QTest::newRow("missing, left empty") << QString() << false;
+    QTest::newRow("missing, another file put in it") << QStringLiteral("socket") << false;
+    QTest::newRow("there already") << QString() << true;
+}
+
+// A missing XDG_RUNTIME_DIR is made for the run, private to the user, and goes again at the close
+// with the copy, unless something else has been put in it meanwhile; one that was there stays.
 void FaultTest::missingRuntimeDirectoryIsCreated()
 {
+    QFETCH(QString, other);
+    QFETCH(bool, existed);
     const QString dir = m_root->filePath(QStringLiteral("new"));
+    if (existed) {
+        QVERIFY(QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
     const ScopedEnv runtime("XDG_RUNTIME_DIR", dir);
     startWindow();
     QCOMPARE(m_boxes->texts(), QStringList());
     QCOMPARE(statOf(dir).st_mode & 07777, mode_t(0700));
     QVERIFY(test::readFile(dir + QLatin1Char('/') + copyName) == m_embedded);
+    if (!other.isEmpty()) {
+        QVERIFY(writeFile(dir + QLatin1Char('/') + other, "another program's"));
+    }
     m_form->close();
+    m_form.reset();
     QCOMPARE(copiesBelow(m_root->path()), QStringList());
+    QCOMPARE(QFileInfo(dir).isDir(), existed || !other.isEmpty());
+    if (!other.isEmpty()) {
+        QCOMPARE(test::readFile(dir + QLatin1Char('/') + other), QByteArray("another program's"));
+    }
+}
+
+// The same in a process of its own, started as main() starts it: Qt's application object finds
+// the runtime directory missing and makes it before the start-up runs, and it still goes.
+void FaultTest::missingRuntimeDirectoryIsRemovedByTheProgram()
+{
+    const QString dir = m_root->filePath(QStringLiteral("new"));
+    Instance instance(dir);
+    const Instance::Reply started = instance.start();
+    QVERIFY(started.ready);
+    QCOMPARE(started.boxes, QStringList());
+    QVERIFY(test::readFile(dir + QLatin1Char('/') + copyName) == m_embedded);
+    QVERIFY(instance.send("close").closed);
+    QVERIFY(instance.finish());
+    QVERIFY(!QFileInfo::exists(dir));
 }
 
 // An immutable directory stops root as well.
@@ -471,7 +577,7 @@ void FaultTest::immutableRuntimeDirectory()
         QSKIP("this file system has no immutable attribute");
     }
     startWindow();
-    verifyFailedStartup();
+    verifyFailedStartup(cannotCreate(copyPath(), QStringLiteral("没有权限")));
     QCOMPARE(QDir(runtimeDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
@@ -525,7 +631,7 @@ void FaultTest::directoryPlantedAtCopy()
     QVERIFY(QDir().mkdir(copyPath()));
     QVERIFY(writeFile(copyPath() + QStringLiteral("/inside"), "kept"));
     startWindow();
-    verifyFailedStartup();
+    verifyFailedStartup(cannotCreate(copyPath(), QStringLiteral("那里已有一个同名的文件夹")));
     QVERIFY(QFileInfo(copyPath()).isDir());
     QVERIFY(test::readFile(copyPath() + QStringLiteral("/inside")) == "kept");
     QCOMPARE(QDir(copyPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -819,10 +925,10 @@ void FaultTest::fileSizeLimit()
     const Instance::Reply started = instance.start();
     QVERIFY(started.ready);
     QVERIFY(started.visible);
-    QCOMPARE(started.boxes, QStringList{startupMessage});
+    QCOMPARE(started.boxes, QStringList{startupBox(cannotWrite(copyPath(), QStringLiteral("文件超出了允许的大小")))});
     QCOMPARE(started.rows, 0);
     const Instance::Reply searched = instance.search(QStringLiteral("补气"));
-    QCOMPARE(searched.boxes.size(), 1);
+    QCOMPARE(searched.boxes, QStringList{QStringLiteral("数据库连接尚未设置.")});
     QCOMPARE(searched.icons.first(), int(QMessageBox::Critical));
     QVERIFY(instance.send("close").closed);
     QVERIFY(instance.finish());
@@ -875,28 +981,52 @@ void FaultTest::programIgnoresFileSizeSignal()
 void FaultTest::fullFileSystem_data()
 {
     QTest::addColumn<QString>("options");
-    QTest::newRow("full") << QStringLiteral("size=8k,mode=0700");
-    QTest::newRow("read-only") << QStringLiteral("ro,mode=0700");
+    // Fills the file system with a file of the user's first, which must stay as it is.
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<bool>("created");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("full") << QStringLiteral("size=64k,mode=0700") << true << true << QStringLiteral("磁盘空间不足");
+    QTest::newRow("too small for the copy")
+        << QStringLiteral("size=8k,mode=0700") << false << true << QStringLiteral("磁盘空间不足");
+    QTest::newRow("read-only") << QStringLiteral("ro,mode=0700") << false << false
+                               << QStringLiteral("磁盘或文件是只读的");
 }
 
-// A small tmpfs mounted over the runtime directory, in a mount namespace of the program's own.
+// A small tmpfs mounted over the runtime directory, in a mount namespace of the program's own. The
+// box says which file could not be written or made, and why; what else the folder holds is kept.
 void FaultTest::fullFileSystem()
 {
     QFETCH(QString, options);
-    if (!canUnshareMounts()) {
-        QSKIP("no private mount namespace here (unshare -m)");
+    QFETCH(bool, filled);
+    QFETCH(bool, created);
+    QFETCH(QString, why);
+    const QStringList mounts = privateMounts();
+    if (mounts.isEmpty()) {
+        QSKIP("this machine lets no process mount a tmpfs of its own (unshare -m, or unshare -r -m as a normal "
+              "user): the full, too small and read-only folders are not tried");
     }
     Instance instance(runtimeDir());
+    // The other file's size before the program runs and after it, compared inside the namespace,
+    // where the mount is: the script fails where they differ.
     const QString script =
-        QStringLiteral("mount -t tmpfs -o %1 verdanth-test \"$1\" && shift && exec \"$@\"").arg(options);
+        QStringLiteral("mount -t tmpfs -o %1 verdanth-test \"$1\" || exit 3\n"
+                       "if [ %2 = 1 ]; then head -c 1048576 /dev/zero >\"$1/theirs\" 2>/dev/null; fi\n"
+                       "before=$(cat \"$1/theirs\" 2>/dev/null | md5sum)\n"
+                       "dir=$1; shift; \"$@\" || exit\n"
+                       "[ \"$(cat \"$dir/theirs\" 2>/dev/null | md5sum)\" = \"$before\" ] || exit 4")
+            .arg(options, filled ? QStringLiteral("1") : QStringLiteral("0"));
     const Instance::Reply started =
-        instance.start({QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                        script, QStringLiteral("sh"), runtimeDir(), QStringLiteral(VERDANTH_DRIVER)});
+        instance.start(mounts + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                                            runtimeDir(), QStringLiteral(VERDANTH_DRIVER)});
     QVERIFY(started.ready);
     QVERIFY(started.visible);
-    QCOMPARE(started.boxes, QStringList{startupMessage});
+    QCOMPARE(started.boxes,
+             QStringList{startupBox(created ? cannotWrite(copyPath(), why) : cannotCreate(copyPath(), why))});
+    const Instance::Reply searched = instance.search(QStringLiteral("补气"));
+    QCOMPARE(searched.boxes, QStringList{QStringLiteral("数据库连接尚未设置.")});
+    QCOMPARE(searched.status, lookup::welcomeStatus());
     const Instance::Reply listed = instance.send("files " + QUrl::toPercentEncoding(runtimeDir()));
-    QCOMPARE(listed.files, QStringList());
+    QCOMPARE(listed.files, filled ? QStringList{QStringLiteral("theirs:65536")} : QStringList());
     QVERIFY(instance.send("close").closed);
     QVERIFY(instance.finish());
     QCOMPARE(copiesBelow(m_root->path()), QStringList());
@@ -956,7 +1086,12 @@ void FaultTest::unprivilegedUser()
         QCOMPARE(info.st_uid, uid_t(65534));
         QCOMPARE(info.st_mode & 07777, mode_t(0600));
     } else {
-        QCOMPARE(started.boxes, QStringList{startupMessage});
+        // Qt's fallback cannot be made in a TMPDIR that is root's.
+        const QString why = runtime == QLatin1String("root") ? QStringLiteral("属于另一个用户")
+                                                             : QStringLiteral("的权限是500，应为700");
+        QCOMPARE(started.boxes, QStringList{startupBox(
+                                    noDirectory({QStringLiteral("“%1”").arg(dir) + why,
+                                                 QStringLiteral("“%1/runtime-nobody”无法创建：没有权限").arg(tmp)}))});
         QCOMPARE(started.rows, 0);
     }
     QVERIFY(instance.send("close").closed);

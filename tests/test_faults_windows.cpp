@@ -1,8 +1,8 @@
 // The working copy on Windows against what the disk and other programs can do to it there: a
 // read-only file or a directory in its place, the file held open by another process, a second
 // window, a stale or damaged copy left by a run that ended badly. Whatever happens, the program
-// shows at most its one start-up message, opens its window, never deletes a file it did not
-// write, and leaves no file of its own behind.
+// shows at most its one start-up message, which says under its fixed line which file and why,
+// opens its window, never deletes a file it did not write, and leaves no file of its own behind.
 #include "app/Unit1.h"
 #include "tests/support/testsupport.h"
 
@@ -74,7 +74,8 @@ private:
     QString statusOf(TForm1 &form) const;
     int rowsOf(TForm1 &form) const;
     void verifyStartedNormally(TForm1 &form);
-    void verifyFailedStartup(TForm1 &form);
+    // `why` is the reason the box gives for the copy's path.
+    void verifyFailedStartup(TForm1 &form, const QString &why);
 
     QByteArray m_embedded;
     int m_records = 0;
@@ -141,20 +142,30 @@ void FaultWindowsTest::verifyStartedNormally(TForm1 &form)
     QVERIFY(test::readFile(copyPath()) == m_embedded);
 }
 
-// The start-up message once; the window opens with the status line's design text and no list.
-void FaultWindowsTest::verifyFailedStartup(TForm1 &form)
+// The start-up message once, with the copy's path and why under it; the window opens with the
+// status line's design text and no list, and a search says there is no connection.
+void FaultWindowsTest::verifyFailedStartup(TForm1 &form, const QString &why)
 {
     QVERIFY(form.isVisible());
-    QCOMPARE(m_boxes->texts(), QStringList{startupMessage});
+    QCOMPARE(m_boxes->texts(),
+             QStringList{startupMessage +
+                         QStringLiteral("\n无法创建文件“%1”：%2").arg(QDir::toNativeSeparators(copyPath()), why)});
     QCOMPARE(statusOf(form), designStatus);
     QCOMPARE(rowsOf(form), 0);
+    m_boxes->boxes.clear();
+    form.findChild<QLineEdit *>(QStringLiteral("searchkeyword"))->setText(QStringLiteral("补气"));
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Button_Search")), Qt::LeftButton);
+    QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("数据库连接尚未设置.")});
+    QCOMPARE(statusOf(form), designStatus);
+    m_boxes->boxes.clear();
 }
 
 void FaultWindowsTest::plantedAtCopy_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("read-only file") << QStringLiteral("readonly");
-    QTest::newRow("directory") << QStringLiteral("directory");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("read-only file") << QStringLiteral("readonly") << QStringLiteral("磁盘或文件是只读的");
+    QTest::newRow("directory") << QStringLiteral("directory") << QStringLiteral("那里已有一个同名的文件夹");
 }
 
 // What someone put at the path on purpose is not the program's: it stays as it was, and the
@@ -162,6 +173,7 @@ void FaultWindowsTest::plantedAtCopy_data()
 void FaultWindowsTest::plantedAtCopy()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, why);
     const QString inside = copyPath() + QStringLiteral("/inside");
     if (kind == QLatin1String("readonly")) {
         QVERIFY(writeFile(copyPath(), "theirs"));
@@ -174,7 +186,7 @@ void FaultWindowsTest::plantedAtCopy()
 
     auto form = startWindow();
     QVERIFY(form);
-    verifyFailedStartup(*form);
+    verifyFailedStartup(*form, why);
     form->close();
     form.reset();
 
@@ -202,7 +214,7 @@ void FaultWindowsTest::heldOpenByAnotherProcess()
 
     auto form = startWindow();
     QVERIFY(form);
-    verifyFailedStartup(*form);
+    verifyFailedStartup(*form, QStringLiteral("文件正在被使用"));
     form->close();
     form.reset();
 
@@ -250,7 +262,7 @@ void FaultWindowsTest::secondWindow()
 
     auto second = startWindow();
     QVERIFY(second);
-    verifyFailedStartup(*second);
+    verifyFailedStartup(*second, QStringLiteral("文件正在被使用"));
     second->close();
     second.reset();
     QVERIFY(test::readFile(copyPath()) == m_embedded);

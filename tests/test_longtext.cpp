@@ -5,7 +5,7 @@
 //
 // The second is what a user waits before taking a window for frozen; a box that lays out its
 // whole text on every paint took about three seconds per megabyte, and more than ten minutes for
-// two megabytes of paste. Up to the limit a paste and the next key take about a quarter of a
+// two megabytes of paste. Up to the limit a paste and the next key take a few hundredths of a
 // second here, a sanitizer build four to five times that, which its bound allows for. A watchdog ends
 // the test where a row hangs, naming it, instead of leaving it to the suite's timeout.
 #include "app/Unit1.h"

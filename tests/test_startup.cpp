@@ -127,6 +127,8 @@ void StartupTest::failedStartup_data()
     QTest::newRow("a directory stands at the copy's path") << QStringLiteral("directory");
 }
 
+// The start-up's one box: its fixed first line, and under it where and why.
+
 void StartupTest::failedStartup()
 {
     QFETCH(QString, cause);
@@ -141,7 +143,21 @@ void StartupTest::failedStartup()
     test::BoxCloser boxes;
     TForm1 form;
     QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes[0].text, QStringLiteral("程序发生未知错误,请联系客服！"));
+    const QStringList lines = boxes.boxes[0].text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("程序发生未知错误,请联系客服！"));
+    if (cause == QStringLiteral("directory")) {
+        QCOMPARE(lines[1], QStringLiteral("无法创建文件“%1”：那里已有一个同名的文件夹")
+                               .arg(QDir::toNativeSeparators(runtime.workingCopy())));
+    } else {
+        QVERIFY2(lines[1].startsWith(QStringLiteral("找不到可用的运行时目录：")), qPrintable(lines[1]));
+#ifdef Q_OS_WIN
+        QVERIFY2(lines[1].endsWith(QStringLiteral("是 Windows 目录，所有用户都能写入")), qPrintable(lines[1]));
+#else
+        // XDG_RUNTIME_DIR, then Qt's fallback in the temporary directory, both through a file.
+        QCOMPARE(lines[1].count(QStringLiteral("无法创建：路径中有一项不是文件夹")), 2);
+#endif
+    }
     QCOMPARE(boxes.boxes[0].title, QStringLiteral("Verdanth查询 V1.0"));
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::NoIcon);
     QCOMPARE(boxes.boxes[0].buttons, 1);

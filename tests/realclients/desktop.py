@@ -63,8 +63,9 @@ def settle(seconds=1.0):
 class Desktop:
     """An X server, a session bus and private XDG directories, ended with the object."""
 
-    def __init__(self, name, screen="1280x1024"):
+    def __init__(self, name, screen="1280x1024", server_options=()):
         self.screen = screen
+        self.server_options = list(server_options)
         self.root = tempfile.mkdtemp(prefix=f"verdanth-{name}-")
         self.processes = []
         home = os.path.join(self.root, "home")
@@ -98,7 +99,7 @@ class Desktop:
         read, write = os.pipe()
         log = open(os.path.join(self.root, "xvfb.log"), "wb")
         self.start(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{self.screen}x24", "-nolisten", "tcp",
-                    "-noreset"], pass_fds=(write,), stdout=log, stderr=subprocess.STDOUT)
+                    "-noreset", *self.server_options], pass_fds=(write,), stdout=log, stderr=subprocess.STDOUT)
         os.close(write)
         number = b""
         deadline = time.monotonic() + PATIENCE_SECONDS
