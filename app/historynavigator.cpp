@@ -37,7 +37,7 @@ bool isStepButton(const QEvent &event)
 } // namespace
 
 HistoryNavigator::HistoryNavigator(QWidget &window, lookup::Lookup &lookup, const Controls &controls)
-    : QObject(&window), m_window(window), m_lookup(lookup), m_controls(controls), m_notice(new Notice(&controls.detail))
+    : QObject(&window), m_window(window), m_lookup(lookup), m_controls(controls), m_notice(new Notice(&controls.status))
 {
     setObjectName(QStringLiteral("History"));
     m_notice->setObjectName(QStringLiteral("HistoryNotice"));
@@ -117,7 +117,8 @@ void HistoryNavigator::go(int direction)
     }
     m_controls.detail.showPrescription(m_lookup.content(row), m_lookup.activeKeyword());
     m_controls.status.report(lookup::listingStatus(listing, count));
-    if (cell.isValid()) {
+    // With the focus in the list, the row made current is announced already.
+    if (cell.isValid() && !m_controls.grid.hasFocus()) {
         m_notice->tell(cell.data().toString());
     }
 }

@@ -273,6 +273,8 @@ void WindowHistoryTest::restores()
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
 
+    // Away from the list, where the row made current would announce itself.
+    m_keyword->setFocus();
     QWidget *statusNotice = notice("StatusNotice");
     QVERIFY(statusNotice);
     ShowCounter reports(statusNotice);
@@ -440,9 +442,24 @@ void WindowHistoryTest::anywhereInTheWindow()
         target = m_form->findChild<QWidget *>(QStringLiteral("Memo1"));
     }
     target->setFocus();
+    QWidget *named = notice("HistoryNotice");
+    QVERIFY(named);
+    ShowCounter told(named);
     go(-1, way, target);
     QCOMPARE(pages->currentIndex(), 0);
     expectShown(first, true, false);
+    // The name is told, but where the list has the focus: the row made current is announced, as a
+    // screen reader hears the list's current cell.
+    if (m_grid->hasFocus()) {
+        QCOMPARE(told.count, 0);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(m_grid);
+        QVERIFY(list && list->focusChild());
+        QCOMPARE(list->focusChild()->text(QAccessible::Name), m_grid->currentIndex().data().toString());
+    } else {
+        QCOMPARE(told.count, 1);
+        QCOMPARE(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name),
+                 m_grid->currentIndex().data().toString());
+    }
     if (focus == QStringLiteral("TabSheet2")) {
         pages->setCurrentIndex(1);
     }
