@@ -36,6 +36,7 @@ using namespace verdanth;
 
 namespace {
 
+using benchmarks::median;
 using benchmarks::msSince;
 using benchmarks::privateDirectory;
 
@@ -57,15 +58,6 @@ const std::vector<Way> &ways()
         {"no-hit", QStringLiteral("xqzkx"), false},       {"words", QStringLiteral("人参 甘草"), true},
         {"words-rare", QStringLiteral("人参 麝香"), true}};
     return list;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The several-words statement through SQLite alone: its own LIKE, every row's 标题 read.
