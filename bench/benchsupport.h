@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <sqlite3.h>
 #include <vector>
 
@@ -26,6 +28,52 @@ inline QTemporaryDir *privateDirectory()
                     ? new QTemporaryDir(QStringLiteral("/dev/shm/verdanth-bench-XXXXXX"))
                     : new QTemporaryDir;
     QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir;
+}
+
+// What every benchmark is told on its command line: --once runs each measurement once, to check it
+// works without timing anything; --tsv prints tab-separated lines for scripts/bench; --runs N
+// (where it counts runs itself). The rest, the program's name first, goes on to Qt and to Google
+// Benchmark. Qt's offscreen platform unless another is asked for.
+struct Options
+{
+    bool once = false;
+    bool tsv = false;
+    int runs = 41;
+    int count = 0;
+    std::vector<char *> rest;
+};
+
+inline Options options(int argc, char **argv)
+{
+    Options given;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--once") == 0) {
+            given.once = true;
+        } else if (std::strcmp(argv[i], "--tsv") == 0) {
+            given.tsv = true;
+        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            given.runs = std::atoi(argv[++i]);
+        } else {
+            given.rest.push_back(argv[i]);
+        }
+    }
+    if (given.once) {
+        given.runs = 1;
+    }
+    given.count = static_cast<int>(given.rest.size());
+    given.rest.push_back(nullptr);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    return given;
+}
+
+// A private folder made the runtime directory, where the window writes its working copy.
+inline QTemporaryDir *privateRuntimeDirectory()
+{
+    QTemporaryDir *dir = privateDirectory();
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir->path()));
     return dir;
 }
 

@@ -26,7 +26,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -36,7 +35,6 @@ namespace {
 
 using benchmarks::median;
 using benchmarks::msSince;
-using benchmarks::privateDirectory;
 using benchmarks::RawSqlite;
 
 enum class Kind
@@ -155,37 +153,14 @@ int rawStatement(RawSqlite &raw, const Case &shown, bool found)
 
 int main(int argc, char **argv)
 {
-    bool once = false;
-    bool tsv = false;
-    int count = 41;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0) {
-            once = true;
-        } else if (std::strcmp(argv[i], "--tsv") == 0) {
-            tsv = true;
-        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            count = std::atoi(argv[++i]);
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    if (once) {
-        count = 1;
-    }
-    int argCount = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    std::unique_ptr<QTemporaryDir> runtime(privateDirectory());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
-    QApplication application(argCount, args.data());
+    benchmarks::Options given = benchmarks::options(argc, argv);
+    const std::unique_ptr<QTemporaryDir> runtime(benchmarks::privateRuntimeDirectory());
+    QApplication application(given.count, given.rest.data());
 
     Window window;
     RawSqlite raw(data::workingCopyPath());
     PaintCounter paints(window.detail->viewport());
-    if (!tsv) {
+    if (!given.tsv) {
         std::printf("%-18s %6s %10s %10s %12s %8s\n", "step back to", "rows", "raw ms", "step ms", "over raw ms",
                     "ratio");
     }
@@ -200,7 +175,7 @@ int main(int argc, char **argv)
         window.read(other, 0);
         std::vector<double> rawTimes;
         std::vector<double> steps;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < given.runs; ++i) {
             auto start = std::chrono::steady_clock::now();
             rawStatement(raw, shown, found);
             rawTimes.push_back(msSince(start));
@@ -211,8 +186,8 @@ int main(int argc, char **argv)
         }
         const double rawMs = median(rawTimes);
         const double stepMs = median(steps);
-        std::printf(tsv ? "%s\t%d\t%.3f\t%.3f\t%.3f\t%.2f\n" : "%-18s %6d %10.3f %10.3f %12.3f %7.2f×\n", shown.label,
-                    rows, rawMs, stepMs, stepMs - rawMs, rawMs > 0 ? stepMs / rawMs : 0.0);
+        std::printf(given.tsv ? "%s\t%d\t%.3f\t%.3f\t%.3f\t%.2f\n" : "%-18s %6d %10.3f %10.3f %12.3f %7.2f×\n",
+                    shown.label, rows, rawMs, stepMs, stepMs - rawMs, rawMs > 0 ? stepMs / rawMs : 0.0);
     }
     // A step not drawn is no step shown: the figures would say nothing.
     if (!allPainted) {

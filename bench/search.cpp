@@ -25,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -284,25 +283,11 @@ private:
 
 int main(int argc, char **argv)
 {
-    bool once = false;
-    bool tsv = false;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0) {
-            once = true;
-        } else if (std::strcmp(argv[i], "--tsv") == 0) {
-            tsv = true;
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(count, args.data());
-    benchmark::Initialize(&count, args.data());
+    benchmarks::Options given = benchmarks::options(argc, argv);
+    const bool once = given.once;
+    const bool tsv = given.tsv;
+    QApplication application(given.count, given.rest.data());
+    benchmark::Initialize(&given.count, given.rest.data());
 
     Bench state;
     bench = &state;
