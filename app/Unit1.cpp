@@ -271,9 +271,9 @@ void TForm1::DBGrid1CellClick(const QModelIndex &index)
 void TForm1::goThroughHistory(int direction)
 {
     // A category typed a moment ago is searched first; a step shown before it would be searched
-    // over, or searched twice.
-    if (!m_categoryPending) {
-        m_history->go(direction);
+    // over, or searched twice. The names suggested for what was typed go with it.
+    if (!m_categoryPending && m_history->go(direction)) {
+        m_suggestBox->hide();
     }
 }
 

@@ -84,11 +84,11 @@ bool HistoryNavigator::eventFilter(QObject *watched, QEvent *event)
     return isStepButton(*event);
 }
 
-void HistoryNavigator::go(int direction)
+bool HistoryNavigator::go(int direction)
 {
     const lookup::Step *next = m_history.neighbour(direction);
     if (next == nullptr) {
-        return;
+        return false;
     }
     const lookup::Step step = *next;
     const lookup::Listing &listing = step.listing;
@@ -121,6 +121,7 @@ void HistoryNavigator::go(int direction)
     if (cell.isValid() && !m_controls.grid.hasFocus()) {
         m_notice->tell(cell.data().toString());
     }
+    return true;
 }
 
 } // namespace verdanth::app

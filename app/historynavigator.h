@@ -50,9 +50,10 @@ public:
     void pickedCategory() { m_history.pickedCategory(); }
     void read(int row);
 
-    // Shows the step one back (-1) or one forward (+1); at either end does nothing at all. Raises
-    // what the lookup raises, the history staying where it was when the list could not be filled.
-    void go(int direction);
+    // Shows the step one back (-1) or one forward (+1), and says whether there was one: at either
+    // end it does nothing at all. Raises what the lookup raises, the history staying where it was
+    // when the list could not be filled.
+    bool go(int direction);
 
     const lookup::History &history() const { return m_history; }
 

@@ -36,6 +36,8 @@ public:
     // The popup, made with the first suggestions.
     QAbstractItemView *popup() const;
     bool isShown() const;
+    // Closes the list, as a press elsewhere does.
+    void hide();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -43,7 +45,6 @@ protected:
 private:
     void textEdited();
     void show(const QStringList &names);
-    void hide();
     void choose(const QString &name);
     bool listKey(const QKeyEvent &key);
 

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QCompleter>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void otherKeysAndButtonsAreNoSteps_data();
     void otherKeysAndButtonsAreNoSteps();
     void theTextIsReadAgain();
+    void aStepClosesTheNamesSuggested_data();
+    void aStepClosesTheNamesSuggested();
     void aCompositionIsNoStep();
 
 private:
@@ -566,6 +569,40 @@ void WindowHistoryTest::theTextIsReadAgain()
     m_detail->setPlainText(QStringLiteral("edited"));
     go(+1, Way::Keys);
     QCOMPARE(m_detail->toPlainText(), test::laidOut(stored));
+}
+
+void WindowHistoryTest::aStepClosesTheNamesSuggested_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::newRow("Alt+arrow") << Way::Keys;
+    QTest::newRow("mouse button") << Way::Buttons;
+}
+
+// The names suggested for what was typed go with it when a step puts its own keyword into the box;
+// where there is no step to go to, nothing happens, and they stay.
+void WindowHistoryTest::aStepClosesTheNamesSuggested()
+{
+    QFETCH(Way, way);
+    search(QStringLiteral("补"));
+    clickRow(0);
+    search(QStringLiteral("汤"));
+    clickRow(1);
+    QTest::mouseClick(m_keyword, Qt::LeftButton);
+    test::handlePostedEvents();
+    for (const char letter : {'b', 'u'}) {
+        QTest::keyClick(m_form->windowHandle(), letter);
+        test::handlePostedEvents();
+    }
+    auto *completer = m_form->findChild<QCompleter *>(QStringLiteral("searchkeywordCompleter"));
+    QVERIFY(completer);
+    QVERIFY(completer->popup()->isVisible());
+    go(+1, way, m_detail);
+    QVERIFY(completer->popup()->isVisible());
+    QCOMPARE(m_keyword->text(), QStringLiteral("bu"));
+    go(-1, way, m_detail);
+    QCOMPARE(m_keyword->text(), QStringLiteral("补"));
+    QVERIFY(!completer->popup()->isVisible());
+    QVERIFY(m_keyword->hasFocus());
 }
 
 // Text an input method is still composing is in no box's text: a step shown meanwhile puts its own
