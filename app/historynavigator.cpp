@@ -20,6 +20,24 @@ namespace verdanth::app {
 
 namespace {
 
+// Which way an event of the window asks to go: -1 or +1 for the keys and buttons, else 0.
+int direction(const QEvent &event)
+{
+    if (event.type() == QEvent::KeyPress) {
+        const auto &key = static_cast<const QKeyEvent &>(event);
+        // The keypad's arrows are the same keys with the keypad's flag.
+        if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier) {
+            return 0;
+        }
+        return key.key() == Qt::Key_Left ? -1 : key.key() == Qt::Key_Right ? +1 : 0;
+    }
+    if (event.type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton button = static_cast<const QMouseEvent &>(event).button();
+        return button == Qt::BackButton ? -1 : button == Qt::ForwardButton ? +1 : 0;
+    }
+    return 0;
+}
+
 bool isStepButton(const QEvent &event)
 {
     switch (event.type()) {
@@ -51,23 +69,6 @@ void HistoryNavigator::read(int row)
     if (row >= 0 && row < m_lookup.titles()->rowCount()) {
         m_history.read(m_lookup.titles()->idAt(row));
     }
-}
-
-int HistoryNavigator::direction(const QEvent &event)
-{
-    if (event.type() == QEvent::KeyPress) {
-        const auto &key = static_cast<const QKeyEvent &>(event);
-        // The keypad's arrows are the same keys with the keypad's flag.
-        if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier) {
-            return 0;
-        }
-        return key.key() == Qt::Key_Left ? -1 : key.key() == Qt::Key_Right ? +1 : 0;
-    }
-    if (event.type() == QEvent::MouseButtonPress) {
-        const Qt::MouseButton button = static_cast<const QMouseEvent &>(event).button();
-        return button == Qt::BackButton ? -1 : button == Qt::ForwardButton ? +1 : 0;
-    }
-    return 0;
 }
 
 bool HistoryNavigator::eventFilter(QObject *watched, QEvent *event)

@@ -5,7 +5,6 @@
 #include <QObject>
 
 class QComboBox;
-class QEvent;
 class QLineEdit;
 class QTabWidget;
 class QWidget;
@@ -54,11 +53,6 @@ public:
     // end it does nothing at all. Raises what the lookup raises, the history staying where it was
     // when the list could not be filled.
     bool go(int direction);
-
-    const lookup::History &history() const { return m_history; }
-
-    // Which way an event of the window asks to go: -1 or +1 for the keys and buttons, else 0.
-    static int direction(const QEvent &event);
 
 Q_SIGNALS:
     // A key or button asked for a step: the window goes there under its failure handler.
