@@ -83,27 +83,35 @@ def inside(program_path, log):
                 fail(f"the focus is on {focused}, not {what}")
             speech.after((), press, 0.5)
 
-        def ask(way):
-            """A key, or a button with the pointer over the detail box; what Orca says to it."""
-            speech.read = len(speech.spoken())
+        def ask(way, until=None, seconds=1.5):
+            """What Orca says to a key, or to a button with the pointer over the detail box: all it
+            speaks from the moment the key is sent, once it has said `until` (and a moment more)."""
+            start = len(speech.spoken())
             if isinstance(way, int):
                 x, y = program.centre_of(detail)
                 xdotool("mousemove", x, y, "click", way)
             else:
                 xdotool("key", way)
+            if until is not None:
+                try:
+                    wait_for(f"Orca to say {until!r}", lambda: until in " | ".join(speech.spoken()[start:]))
+                except desktop.Failure:
+                    pass  # the caller says what was heard instead
+            settle(seconds)
+            heard = speech.spoken()[start:]
+            speech.read = start + len(heard)
+            return heard
 
         def step(way, name, what):
-            ask(way)
-            heard = speech.after((), press, 1.5, until=name)
+            heard = ask(way, until=name)
             names = sum(line.count(name) for line in heard)
             if names != 1:
-                fail(f"{way} with the focus on {what} showed {name} again, and Orca said {heard}: the name "
-                     f"{names} times, not once")
+                fail(f"{way} with the focus on {what} showed {name} again (the status line reads "
+                     f"{program.status()!r}), and Orca said {heard}: the name {names} times, not once")
             note(f"{way}, the focus on {what}: Orca said {heard}")
 
         def nothing(way):
-            ask(way)
-            heard = speech.after((), press, 2.0)
+            heard = ask(way, seconds=2.0)
             spoken = " | ".join(heard)
             if first in spoken or second in spoken or "关于" in spoken or "条信息" in spoken:
                 fail(f"{way} past the end said {heard}")
