@@ -2,6 +2,7 @@
 
 #include "app/appearance.h"
 #include "app/datagrid.h"
+#include "app/historynavigator.h"
 #include "app/longtext.h"
 #include "app/messages.h"
 #include "app/placement.h"
@@ -79,7 +80,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 
     m_lookup = new lookup::Lookup(this);
     ui->DBGrid1->setModel(m_lookup->titles());
-    new app::SuggestBox(
+    m_suggestBox = new app::SuggestBox(
         *ui->searchkeyword,
         [this](const QString &typed) {
             QStringList names;
@@ -87,6 +88,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
             return names;
         },
         this);
+    m_history = new app::HistoryNavigator(
+        *this, *m_lookup,
+        {*ui->PageControl1, *ui->searchkeyword, *ui->ComboBox_Class, *ui->DBGrid1, *ui->Memo_Info, *m_statusLine});
 
     bind(ui->Button_Close, &QPushButton::clicked, &TForm1::Button_CloseClick);
     bind(ui->Button_Refresh, &QPushButton::clicked, &TForm1::Button_RefreshClick);
@@ -102,6 +106,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     bind(ui->Label8, &app::ClickLabel::clicked, &TForm1::Label8Click);
     bind(ui->Label3, &app::ClickLabel::clicked, &TForm1::Label3Click);
     bind(ui->Label5, &app::ClickLabel::clicked, &TForm1::Label5Click);
+    bind(m_history, &app::HistoryNavigator::asked, &TForm1::goThroughHistory);
 
     FormCreate();
 }
@@ -193,6 +198,7 @@ void TForm1::Button_CloseClick()
 void TForm1::Button_RefreshClick()
 {
     m_statusLine->report(lookup::countStatus(m_lookup->list()));
+    m_history->listed(lookup::Listing::refreshed());
 }
 
 void TForm1::Button_SearchClick()
@@ -203,6 +209,7 @@ void TForm1::Button_SearchClick()
         return;
     }
     const int found = m_lookup->search(keyword);
+    m_history->listed(lookup::Listing::searched(keyword, found > 0));
     m_statusLine->report(lookup::searchStatus(keyword, found));
     if (found == 0) {
         // The count stays on the status line, and the whole table comes back only once the box
@@ -243,6 +250,7 @@ void TForm1::ComboBox_ClassChange()
     if (lookup::isCategory(text)) {
         ui->searchkeyword->setText(text);
         Button_SearchClick();
+        m_history->pickedCategory();
     }
 }
 
@@ -259,6 +267,16 @@ void TForm1::searchkeywordDblClick()
 void TForm1::DBGrid1CellClick(const QModelIndex &index)
 {
     ui->Memo_Info->showPrescription(m_lookup->content(index.row()), m_lookup->activeKeyword());
+    m_history->read(index.row());
+}
+
+void TForm1::goThroughHistory(int direction)
+{
+    // A category typed a moment ago is searched first; a step shown before it would be searched
+    // over, or searched twice. The names suggested for what was typed go with it.
+    if (!m_categoryPending && m_history->go(direction)) {
+        m_suggestBox->hide();
+    }
 }
 
 void TForm1::Button_CopyClick()

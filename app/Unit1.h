@@ -9,7 +9,9 @@
 class QModelIndex;
 
 namespace verdanth::app {
+class HistoryNavigator;
 class StatusLine;
+class SuggestBox;
 } // namespace verdanth::app
 
 namespace Ui {
@@ -64,6 +66,8 @@ protected:
 private:
     bool NewGridWnd(QEvent *event);
     void categoryTextChanged();
+    // Alt+Left and Alt+Right, the mouse's back and forward buttons: a step through what was read.
+    void goThroughHistory(int direction);
     void installWheelHook();
     // Hands the site's link address, with the version text as it reads now, to the desktop to
     // open; the outcome is not reported.
@@ -77,6 +81,10 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     verdanth::app::StatusLine *m_statusLine = nullptr;
     verdanth::lookup::Lookup *m_lookup = nullptr;
+    // The names suggested under the search box as the user types.
+    verdanth::app::SuggestBox *m_suggestBox = nullptr;
+    // The prescriptions read this run, and the keys and buttons that go back and forward.
+    verdanth::app::HistoryNavigator *m_history = nullptr;
     bool m_closed = false;
     // Placed before its frame was known, so placed again, once, as soon as it is.
     bool m_framePending = true;

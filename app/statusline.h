@@ -4,10 +4,11 @@
 
 namespace verdanth::app {
 
-// Panel 0 of the status bar, where the counts are reported. A screen reader reads none of a
-// label's changes unless the label has the focus, which a status line never has: each count
-// reported while the window is active is also raised as a notification, a child of the line, which
-// screen readers speak as it appears (Orca: "notification" and the text).
+class Notice;
+
+// Panel 0 of the status bar, where the counts are reported. A status line never has the focus, so
+// a screen reader would read none of its changes: each count reported is also told to it through a
+// notice, a child of the line (app/notice.h).
 class StatusLine : public QLabel
 {
     Q_OBJECT
@@ -19,7 +20,7 @@ public:
     void report(const QString &text);
 
 private:
-    QWidget *m_notice;
+    Notice *m_notice;
 };
 
 } // namespace verdanth::app

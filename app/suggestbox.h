@@ -25,13 +25,15 @@ public:
 
     SuggestBox(QLineEdit &box, Suggest suggest, QObject *parent = nullptr);
 
+    // Closes the list, as a press elsewhere does.
+    void hide();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void textEdited();
     bool isShown() const;
-    void hide();
 
     QLineEdit &m_box;
     Suggest m_suggest;

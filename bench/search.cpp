@@ -25,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -38,6 +37,7 @@ namespace {
 
 using benchmarks::msSince;
 using benchmarks::privateDirectory;
+using benchmarks::RawSqlite;
 
 struct Keyword
 {
@@ -59,53 +59,6 @@ void setRuntimeDirectory(const QString &path)
 {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
 }
-
-// The same statements through SQLite alone: prepare, bind, step every row, read every column.
-class RawSqlite
-{
-public:
-    explicit RawSqlite(const QString &file)
-    {
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            qFatal("raw sqlite: cannot open %s", qPrintable(file));
-        }
-    }
-    ~RawSqlite() { sqlite3_close(m_db); }
-    RawSqlite(const RawSqlite &) = delete;
-    RawSqlite &operator=(const RawSqlite &) = delete;
-
-    // Returns the number of rows.
-    int run(const QString &statement, const QString &pattern = {})
-    {
-        const QByteArray sql = statement.toUtf8();
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-            qFatal("raw sqlite: %s", sqlite3_errmsg(m_db));
-        }
-        if (!pattern.isNull()) {
-            const QByteArray value = pattern.toUtf8();
-            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":keyword"), value.constData(),
-                              static_cast<int>(value.size()), SQLITE_TRANSIENT);
-        }
-        int rows = 0;
-        const int columns = sqlite3_column_count(stmt);
-        std::size_t bytes = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                const unsigned char *text = sqlite3_column_text(stmt, c);
-                bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
-                benchmark::DoNotOptimize(text);
-            }
-            ++rows;
-        }
-        benchmark::DoNotOptimize(bytes);
-        sqlite3_finalize(stmt);
-        return rows;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
 
 // The pieces of the lookup page without the window around them, and its list and search actions
 // as the window has them but for a fruitless search's message, which waits for the user. Its
@@ -330,25 +283,11 @@ private:
 
 int main(int argc, char **argv)
 {
-    bool once = false;
-    bool tsv = false;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0) {
-            once = true;
-        } else if (std::strcmp(argv[i], "--tsv") == 0) {
-            tsv = true;
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(count, args.data());
-    benchmark::Initialize(&count, args.data());
+    benchmarks::Options given = benchmarks::options(argc, argv);
+    const bool once = given.once;
+    const bool tsv = given.tsv;
+    QApplication application(given.count, given.rest.data());
+    benchmark::Initialize(&given.count, given.rest.data());
 
     Bench state;
     bench = &state;

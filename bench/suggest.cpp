@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -36,6 +35,7 @@ using namespace verdanth;
 
 namespace {
 
+using benchmarks::median;
 using benchmarks::msSince;
 using benchmarks::privateDirectory;
 
@@ -57,15 +57,6 @@ const std::vector<Way> &ways()
         {"no-hit", QStringLiteral("xqzkx"), false},       {"words", QStringLiteral("人参 甘草"), true},
         {"words-rare", QStringLiteral("人参 麝香"), true}};
     return list;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The several-words statement through SQLite alone: its own LIKE … ESCAPE, every row's 标题 read.
@@ -118,32 +109,11 @@ double keystroke(TForm1 &form, QLineEdit &box, const QString &typed)
 
 int main(int argc, char **argv)
 {
-    bool once = false;
-    bool tsv = false;
-    int count = 41;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0) {
-            once = true;
-        } else if (std::strcmp(argv[i], "--tsv") == 0) {
-            tsv = true;
-        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            count = std::atoi(argv[++i]);
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    if (once) {
-        count = 1;
-    }
-    int argCount = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    std::unique_ptr<QTemporaryDir> runtime(privateDirectory());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
-    QApplication application(argCount, args.data());
+    benchmarks::Options given = benchmarks::options(argc, argv);
+    const bool tsv = given.tsv;
+    const int count = given.runs;
+    const std::unique_ptr<QTemporaryDir> runtime(benchmarks::privateRuntimeDirectory());
+    QApplication application(given.count, given.rest.data());
 
     // The first keystroke of a window, each in a window of its own.
     std::vector<double> first;
