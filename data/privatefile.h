@@ -101,25 +101,4 @@ constexpr int freshNameAttempts = 16;
 Error cannotCreate(const QString &path, const QString &reason);
 Error cannotWrite(const QString &path, const QString &reason);
 
-// The system's reasons a user can meet and act on, each in the user's words (Chinese); the rest
-// keep the system's own text.
-enum class Reason
-{
-    NoSpace,
-    QuotaExceeded,
-    ReadOnly,
-    NoPermission,
-    NotAFolder,
-    FolderInTheWay,
-    FolderMissing,
-    TooLarge,
-    NameTooLong,
-    TooManyOpenFiles,
-    NoMemory,
-    InUse,
-    Exists,
-    DiskError,
-};
-QString reasonText(Reason reason);
-
 } // namespace verdanth::data

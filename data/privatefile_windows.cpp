@@ -1,4 +1,5 @@
 #include "data/privatefile.h"
+#include "data/reasons.h"
 
 #include <QDir>
 #include <QFileInfo>
