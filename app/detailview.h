@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/sizedtext.h"
+
 #include <QColor>
-#include <QPlainTextEdit>
 
 namespace verdanth::app {
 
@@ -11,14 +12,15 @@ QColor highlightColour();
 // The detail box: a prescription's text one section per line (lookup/detail.h), with every
 // stretch the keyword matched marked (lookup/marks.h). The marks are no part of the text, so
 // copying still gives plain text, and they move with the user's edits. Like the text, they stay
-// until the next prescription is shown: a new listing or search leaves the box alone.
-class DetailView : public QPlainTextEdit
+// until the next prescription is shown: a new listing or search leaves the box alone. Its reader
+// sizes the text (app/sizedtext.h).
+class DetailView : public SizedTextEdit
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DetailView)
 
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    using SizedTextEdit::SizedTextEdit;
 
     // An empty keyword marks nothing.
     void showPrescription(const QString &content, const QString &keyword);
