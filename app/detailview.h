@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sizedtext.h"
+#include "lookup/detail.h"
 
 #include <QColor>
 
@@ -23,10 +24,18 @@ public:
     using SizedTextEdit::SizedTextEdit;
 
     // An empty keyword marks nothing.
-    void showPrescription(const QString &content, const QString &keyword);
+    void showPrescription(const lookup::Prescription &prescription);
+    void showPrescription(const QString &content, const QString &keyword) { showPrescription({{}, content, keyword}); }
+    // The prescription shown last, as it was read, whatever the user has typed into the box since.
+    const lookup::Prescription &prescription() const { return m_prescription; }
+    bool hasPrescription() const { return m_hasPrescription; }
     // Selects the whole text and puts it on the clipboard, as it stands with any edits. Returns
     // false, copying nothing, when the box is empty; blanks alone count as text.
     bool copyAll();
+
+private:
+    lookup::Prescription m_prescription;
+    bool m_hasPrescription = false;
 };
 
 } // namespace verdanth::app

@@ -135,6 +135,14 @@ QString Lookup::content(int row)
     return statement.step() ? statement.text(0) : QString();
 }
 
+Prescription Lookup::prescription(int row)
+{
+    if (row < 0 || row >= m_titles->rowCount()) {
+        return {};
+    }
+    return {m_titles->titleAt(row), content(row), m_activeKeyword};
+}
+
 Suggestions *Lookup::suggestions()
 {
     if (!m_workingCopy) {

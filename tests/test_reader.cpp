@@ -1,16 +1,25 @@
 // Reading a prescription as its reader needs: the text sized in the detail box by Ctrl+wheel and
 // the Ctrl keys, in steps from 80 % to 300 %, with the marks and the layout kept and the rest of
-// the window as it was. Run at 100 % and again at 200 % (QT_SCALE_FACTOR=2).
+// the window as it was; and the prescription in reader windows of their own, opened from the
+// list's and the detail box's context menus, sized the same way, placed beside each other where
+// the work area has room, closed by Esc and all closed with the main window. Run at 100 % and
+// again at 200 % (QT_SCALE_FACTOR=2), where the text is drawn at the screen's resolution.
 #include "app/Unit1.h"
 #include "app/detailview.h"
+#include "app/readerplacement.h"
+#include "app/readerwindow.h"
 #include "lookup/textsize.h"
 #include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
@@ -139,6 +148,10 @@ private Q_SLOTS:
     void sizeSteps_data();
     void sizeSteps();
     void stepsAreToldApart();
+    void readerFrameSize_data();
+    void readerFrameSize();
+    void readerFramePosition_data();
+    void readerFramePosition();
 
     void detailBoxSizes_data();
     void detailBoxSizes();
@@ -147,11 +160,32 @@ private Q_SLOTS:
     void sizeLastsForTheRun();
     void gridKeepsItsKeysAndWheel();
 
+    void listMenuOpensTheRowUnderThePointer();
+    void keyboardMenuOpensTheCurrentRow_data();
+    void keyboardMenuOpensTheCurrentRow();
+    void detailMenuOpensWhatTheBoxShows();
+    void detailMenuWaitsForAPrescription();
+    void readerSizesCopiesAndCloses();
+    void severalReadersSideBySide();
+    void readersHoldTextNotTheConnection();
+    void mainWindowKeysStayTheirOwn();
+    void readersCloseWithTheMainWindow();
+    void textIsDrawnForTheScreen_data();
+    void textIsDrawnForTheScreen();
+
 private:
     void search(const QString &keyword);
     int rowWithId(int id) const;
     QString storedText(int row) const;
     void clickRow(int row);
+    // The context menu open now, and its first item.
+    QMenu *openMenu() const;
+    // Takes the first item of the menu open now with a click, and returns the reader window it
+    // opened.
+    app::ReaderWindow *chooseFirstItem();
+    void rightClick(QWidget *widget, const QPoint &at);
+    app::ReaderWindow *openFromList(int row);
+    QVector<app::ReaderWindow *> readers() const;
 
     std::unique_ptr<test::PrivateRuntimeDir> m_runtime;
     std::unique_ptr<TForm1> m_form;
@@ -179,6 +213,7 @@ void ReaderTest::cleanup()
     m_boxes.reset();
     m_form.reset();
     m_runtime.reset();
+    QVERIFY(readers().isEmpty());
     m_box = nullptr;
     m_grid = nullptr;
 }
@@ -220,6 +255,61 @@ void ReaderTest::clickRow(int row)
     m_grid->scrollTo(cell);
     QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->visualRect(cell).center());
     QCOMPARE(m_grid->currentIndex().row(), row);
+}
+
+QMenu *ReaderTest::openMenu() const
+{
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+QVector<app::ReaderWindow *> ReaderTest::readers() const
+{
+    QVector<app::ReaderWindow *> open;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *reader = qobject_cast<app::ReaderWindow *>(widget); reader != nullptr && reader->isVisible()) {
+            open << reader;
+        }
+    }
+    return open;
+}
+
+app::ReaderWindow *ReaderTest::chooseFirstItem()
+{
+    QMenu *menu = openMenu();
+    if (menu == nullptr) {
+        return nullptr;
+    }
+    const QVector<app::ReaderWindow *> before = readers();
+    QAction *item = menu->actions().value(0);
+    if (item == nullptr || item->text() != app::openInNewWindowText()) {
+        return nullptr;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QApplication::processEvents();
+    for (app::ReaderWindow *reader : readers()) {
+        if (!before.contains(reader)) {
+            return reader;
+        }
+    }
+    return nullptr;
+}
+
+void ReaderTest::rightClick(QWidget *widget, const QPoint &at)
+{
+    // QTest hands the widget its press and release; the window's own context menu event, which a
+    // right press on a window makes, is sent as the window would.
+    QTest::mousePress(widget, Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &menu);
+    QTest::mouseRelease(widget, Qt::RightButton, {}, at);
+}
+
+app::ReaderWindow *ReaderTest::openFromList(int row)
+{
+    const QModelIndex cell = m_grid->model()->index(row, 0);
+    m_grid->scrollTo(cell);
+    rightClick(m_grid->viewport(), m_grid->visualRect(cell).center());
+    return chooseFirstItem();
 }
 
 void ReaderTest::sizeSteps_data()
@@ -264,6 +354,81 @@ void ReaderTest::stepsAreToldApart()
         previous = pixels;
     }
     QCOMPARE(lookup::scaledPixels(layoutPixels, 300), 39);
+}
+
+void ReaderTest::readerFrameSize_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<int>("mainHeight");
+    QTest::addColumn<QSize>("frame");
+    QTest::newRow("1920×1080: the wanted width, three quarters of the height")
+        << QRect(0, 0, 1920, 1040) << QSize(500, 900) << 635 << QSize(500, 780);
+    QTest::newRow("1366×768: as tall as the main window")
+        << QRect(0, 0, 1366, 728) << QSize(500, 900) << 635 << QSize(500, 635);
+    QTest::newRow("large text: half the width") << QRect(0, 0, 1366, 728) << QSize(1500, 900) << 635 << QSize(683, 635);
+    QTest::newRow("a small area: 320 wide, its height")
+        << QRect(0, 0, 600, 400) << QSize(500, 900) << 635 << QSize(320, 400);
+    QTest::newRow("narrower than 320") << QRect(10, 10, 300, 300) << QSize(500, 900) << 635 << QSize(300, 300);
+}
+
+void ReaderTest::readerFrameSize()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, wanted);
+    QFETCH(int, mainHeight);
+    QFETCH(QSize, frame);
+    QCOMPARE(app::readerFrameSize(available, wanted, mainHeight), frame);
+}
+
+void ReaderTest::readerFramePosition_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("mainFrame");
+    QTest::addColumn<QVector<QRect>>("readers");
+    QTest::addColumn<QPoint>("position");
+
+    const QRect wide(0, 0, 1920, 1040);
+    const QSize tall(500, 780);
+    const QRect centred(687, 204, 545, 631);
+    const QRect first(1232, 130, 500, 780);
+    const QRect second(187, 130, 500, 780);
+    QTest::newRow("first: right of the main window")
+        << wide << tall << centred << QVector<QRect>{} << QPoint(1232, 130);
+    QTest::newRow("first: left of it, no room right")
+        << wide << tall << QRect(1300, 204, 545, 631) << QVector<QRect>{} << QPoint(800, 130);
+    QTest::newRow("second: where it covers nothing")
+        << wide << tall << centred << QVector<QRect>{first} << QPoint(187, 130);
+    QTest::newRow("third: beside the newest, over the main window")
+        << wide << tall << centred << QVector<QRect>{first, second} << QPoint(687, 130);
+    QTest::newRow("fourth: down and right from the newest")
+        << wide << tall << centred << QVector<QRect>{first, second, QRect(687, 130, 500, 780)} << QPoint(715, 158);
+    QTest::newRow("down and right would leave the area: at its start")
+        << wide << tall << centred
+        << QVector<QRect>{first, second, QRect(687, 130, 500, 780), QRect(1400, 250, 500, 780)} << QPoint(0, 0);
+
+    const QRect laptop(0, 0, 1366, 728);
+    const QSize page(500, 635);
+    const QRect main(410, 48, 545, 631);
+    QTest::newRow("1366: no room beside the main window: the right edge")
+        << laptop << page << main << QVector<QRect>{} << QPoint(866, 46);
+    QTest::newRow("1366: the second beside the first, over the main window")
+        << laptop << page << main << QVector<QRect>{QRect(866, 46, 500, 635)} << QPoint(366, 46);
+    QTest::newRow("wider than the area: at its start")
+        << QRect(0, 0, 300, 300) << QSize(300, 300) << QRect(0, 0, 545, 631) << QVector<QRect>{} << QPoint(0, 0);
+    QTest::newRow("a second screen") << QRect(1920, 0, 1366, 728) << page << QRect(2330, 48, 545, 631)
+                                     << QVector<QRect>{} << QPoint(2786, 46);
+}
+
+void ReaderTest::readerFramePosition()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, frame);
+    QFETCH(QRect, mainFrame);
+    QFETCH(QVector<QRect>, readers);
+    QFETCH(QPoint, position);
+    QCOMPARE(app::readerFramePosition(available, frame, mainFrame, readers), position);
 }
 
 void ReaderTest::detailBoxSizes_data()
@@ -425,6 +590,310 @@ void ReaderTest::gridKeepsItsKeysAndWheel()
     QCOMPARE(m_grid->currentIndex().row(), 1);
     QCOMPARE(m_box->textSize(), 100);
     QCOMPARE(m_box->toPlainText(), shown);
+}
+
+void ReaderTest::listMenuOpensTheRowUnderThePointer()
+{
+    search(QStringLiteral("示例"));
+    clickRow(0);
+    const Shown detail = shownIn(*m_box);
+    m_box->setTextSize(150);
+    const int row = 2;
+    app::ReaderWindow *reader = openFromList(row);
+    QVERIFY(reader != nullptr);
+    QCOMPARE(readers().size(), 1);
+    QCOMPARE(reader->windowTitle(), m_form->titleList().titleAt(row));
+    QVERIFY(!reader->windowTitle().isEmpty());
+    const QPlainTextEdit &text = reader->text();
+    QCOMPARE(text.toPlainText(), test::laidOut(storedText(row)));
+    // Marked as the detail box would mark it for this list's keyword.
+    QVERIFY(!text.extraSelections().isEmpty());
+    for (const QTextEdit::ExtraSelection &mark : text.extraSelections()) {
+        QCOMPARE(mark.cursor.selectedText(), QStringLiteral("示例"));
+        QCOMPARE(mark.format.background().color(), app::highlightColour());
+    }
+    QCOMPARE(text.extraSelections().size(), text.toPlainText().count(QStringLiteral("示例")));
+    QCOMPARE(reader->text().textSize(), 150);
+    QVERIFY(text.isReadOnly());
+    QVERIFY(text.hasFocus());
+    QVERIFY(reader->isActiveWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    // Resizable, unlike the main window.
+    QVERIFY(reader->minimumSize() != reader->maximumSize());
+    reader->resize(reader->width() + 40, reader->height() + 30);
+    QApplication::processEvents();
+    QVERIFY(wrapFault(text, lookup::scaledPixels(layoutPixels, 150)).isEmpty());
+    // Only a cell click changes the detail box.
+    QCOMPARE(shownIn(*m_box), detail);
+}
+
+void ReaderTest::keyboardMenuOpensTheCurrentRow_data()
+{
+    QTest::addColumn<bool>("shiftF10");
+    QTest::newRow("the Menu key") << false;
+    QTest::newRow("Shift+F10") << true;
+}
+
+void ReaderTest::keyboardMenuOpensTheCurrentRow()
+{
+    QFETCH(bool, shiftF10);
+    clickRow(0);
+    const QString detail = m_box->toPlainText();
+    m_grid->setFocus();
+    QTest::keyClick(m_grid, Qt::Key_Down);
+    QTest::keyClick(m_grid, Qt::Key_Down);
+    QCOMPARE(m_grid->currentIndex().row(), 2);
+    if (shiftF10) {
+        QTest::keyClick(m_grid, Qt::Key_F10, Qt::ShiftModifier);
+    } else {
+        // What the window system makes of the Menu key: a context menu from the keyboard, to the
+        // widget with the focus.
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5), m_grid->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(m_grid, &menu);
+    }
+    QMenu *menu = openMenu();
+    QVERIFY(menu != nullptr);
+    // The item is ready for Enter, and shown by the row it is for.
+    QCOMPARE(menu->activeAction()->text(), app::openInNewWindowText());
+    const QRect row = QRect(m_grid->viewport()->mapToGlobal(m_grid->visualRect(m_grid->currentIndex()).topLeft()),
+                            m_grid->visualRect(m_grid->currentIndex()).size());
+    QVERIFY(row.contains(menu->pos()));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QApplication::processEvents();
+    QCOMPARE(readers().size(), 1);
+    QCOMPARE(readers().first()->windowTitle(), m_form->titleList().titleAt(2));
+    QCOMPARE(readers().first()->text().toPlainText(), test::laidOut(storedText(2)));
+    QCOMPARE(m_box->toPlainText(), detail);
+}
+
+void ReaderTest::detailMenuOpensWhatTheBoxShows()
+{
+    search(QStringLiteral("阿胶"));
+    const int row = rowWithId(15);
+    clickRow(row);
+    const Shown detail = shownIn(*m_box);
+    QVERIFY(!detail.marks.isEmpty());
+    const QString title = m_form->titleList().titleAt(row);
+    m_box->setTextSize(175);
+    // Another list, and an edit typed into the box: the item opens the prescription as it was read.
+    QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("Button_Refresh")), Qt::LeftButton);
+    m_box->moveCursor(QTextCursor::End);
+    m_box->insertPlainText(QStringLiteral("批注"));
+
+    rightClick(m_box->viewport(), m_box->viewport()->rect().center());
+    QMenu *menu = openMenu();
+    QVERIFY(menu != nullptr);
+    // First, above the box's own items.
+    QVERIFY(menu->actions().size() > 3);
+    QVERIFY(menu->actions().at(0)->isEnabled());
+    QVERIFY(menu->actions().at(1)->isSeparator());
+    app::ReaderWindow *reader = chooseFirstItem();
+    QVERIFY(reader != nullptr);
+    QCOMPARE(reader->windowTitle(), title);
+    QCOMPARE(shownIn(reader->text()), detail);
+    QCOMPARE(reader->text().textSize(), 175);
+    QCOMPARE(reader->text().textPixels(), lookup::scaledPixels(layoutPixels, 175));
+}
+
+void ReaderTest::detailMenuWaitsForAPrescription()
+{
+    m_box->setFocus();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), m_box->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(m_box, &event);
+    QMenu *menu = openMenu();
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->actions().at(0)->text(), app::openInNewWindowText());
+    QVERIFY(!menu->actions().at(0)->isEnabled());
+    menu->close();
+    // Shift+F10 opens the same menu; with a prescription shown, on the item.
+    clickRow(3);
+    m_box->setFocus();
+    QTest::keyClick(m_box, Qt::Key_F10, Qt::ShiftModifier);
+    menu = openMenu();
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->activeAction(), menu->actions().at(0));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QApplication::processEvents();
+    QCOMPARE(readers().size(), 1);
+    QCOMPARE(readers().first()->text().toPlainText(), test::laidOut(storedText(3)));
+}
+
+void ReaderTest::readerSizesCopiesAndCloses()
+{
+    clickRow(0);
+    app::ReaderWindow *reader = openFromList(1);
+    QVERIFY(reader != nullptr);
+    QPlainTextEdit &text = reader->text();
+    const QString laidOut = test::laidOut(storedText(1));
+    QTest::keyClick(&text, Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(&text, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(reader->text().textSize(), 130);
+    const QPoint at = text.viewport()->rect().center();
+    QWheelEvent wheel(at, text.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(text.viewport(), &wheel);
+    QCOMPARE(reader->text().textSize(), 150);
+    QCOMPARE(reader->text().textPixels(), lookup::scaledPixels(layoutPixels, 150));
+    // The detail box keeps its own size.
+    QCOMPARE(m_box->textSize(), 100);
+    QTest::keyClick(&text, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(reader->text().textSize(), 100);
+
+    // The first line selected by keys and copied; then the whole text.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(&text, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(&text, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), laidOut.section(QLatin1Char('\n'), 0, 0));
+    QTest::keyClick(&text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&text, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), laidOut);
+    // Read-only: typing changes nothing.
+    QTest::keyClick(&text, Qt::Key_X);
+    QCOMPARE(text.toPlainText(), laidOut);
+
+    const QPointer<app::ReaderWindow> closing(reader);
+    QTest::keyClick(&text, Qt::Key_Escape);
+    QVERIFY(!reader->isVisible());
+    QTRY_VERIFY(closing.isNull());
+    QVERIFY(readers().isEmpty());
+    QVERIFY(m_form->isVisible());
+}
+
+void ReaderTest::severalReadersSideBySide()
+{
+    QVector<app::ReaderWindow *> opened;
+    for (const int row : {0, 1, 2}) {
+        app::ReaderWindow *reader = openFromList(row);
+        QVERIFY(reader != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(reader));
+        opened << reader;
+    }
+    QCOMPARE(readers().size(), 3);
+    const QRect available = m_form->screen()->availableGeometry();
+    for (int i = 0; i < opened.size(); ++i) {
+        QCOMPARE(opened[i]->windowTitle(), m_form->titleList().titleAt(i));
+        const QRect frame = opened[i]->frameGeometry();
+        QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("reader %1 at %2,%3 %4x%5")
+                                                           .arg(i)
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())));
+    }
+    // The second beside the first where the area has room for both.
+    const QRect first = opened[0]->frameGeometry();
+    const QRect second = opened[1]->frameGeometry();
+    if (first.width() + second.width() <= available.width()) {
+        QVERIFY(!first.intersects(second));
+        QCOMPARE(second.y(), first.y());
+    }
+    // Closing one leaves the others.
+    opened[1]->close();
+    QApplication::processEvents();
+    QVector<app::ReaderWindow *> left = readers();
+    std::sort(left.begin(), left.end());
+    QVector<app::ReaderWindow *> wanted{opened[0], opened[2]};
+    std::sort(wanted.begin(), wanted.end());
+    QCOMPARE(left, wanted);
+}
+
+void ReaderTest::readersHoldTextNotTheConnection()
+{
+    search(QStringLiteral("阿胶"));
+    app::ReaderWindow *reader = openFromList(0);
+    QVERIFY(reader != nullptr);
+    const Shown shown = shownIn(reader->text());
+    const QString title = reader->windowTitle();
+    // Another list and another prescription in the main window; then its connection closed and
+    // the working copy gone, as at the shut-down.
+    search(QStringLiteral("甘草"));
+    clickRow(1);
+    m_form->FormClose();
+    QVERIFY(!QFile::exists(m_runtime->workingCopy()));
+    QCOMPARE(reader->windowTitle(), title);
+    QCOMPARE(shownIn(reader->text()), shown);
+    QTest::keyClick(&reader->text(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&reader->text(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), shown.text);
+}
+
+void ReaderTest::mainWindowKeysStayTheirOwn()
+{
+    clickRow(0);
+    QVERIFY(openFromList(1) != nullptr);
+    const QString status = m_form->statusLine();
+    m_form->activateWindow();
+    auto *edit = m_form->findChild<QLineEdit *>(QStringLiteral("searchkeyword"));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_form->statusLine(), status);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(readers().size(), 1);
+}
+
+void ReaderTest::readersCloseWithTheMainWindow()
+{
+    QVector<QPointer<app::ReaderWindow>> opened;
+    for (const int row : {0, 3}) {
+        opened << openFromList(row);
+        QVERIFY(opened.last() != nullptr);
+    }
+    QVERIFY(QFile::exists(m_runtime->workingCopy()));
+    m_form->activateWindow();
+    QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("Button_Close")), Qt::LeftButton);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(readers().isEmpty());
+    QVERIFY(!QFile::exists(m_runtime->workingCopy()));
+    for (const QPointer<app::ReaderWindow> &reader : opened) {
+        QTRY_VERIFY(reader.isNull());
+    }
+}
+
+void ReaderTest::textIsDrawnForTheScreen_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("100 %") << 100;
+    QTest::newRow("200 %") << 200;
+}
+
+// At a ratio of 2 the glyphs are drawn for the screen's pixels, not drawn at half and doubled: a
+// doubled drawing is uniform in every aligned 2×2 block.
+void ReaderTest::textIsDrawnForTheScreen()
+{
+    QFETCH(int, size);
+    const qreal ratio = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    clickRow(1);
+    app::ReaderWindow *reader = openFromList(1);
+    QVERIFY(reader != nullptr);
+    reader->text().setTextSize(size);
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    QCOMPARE(reader->devicePixelRatioF(), ratio);
+    const QImage image = reader->text().viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    QCOMPARE(image.devicePixelRatio(), ratio);
+    QCOMPARE(image.size(), reader->text().viewport()->size() * ratio);
+    if (ratio < 2) {
+        return;
+    }
+    int inked = 0;
+    int uneven = 0;
+    for (int y = 0; y + 1 < image.height(); y += 2) {
+        for (int x = 0; x + 1 < image.width(); x += 2) {
+            const int a = image.pixelColor(x, y).value();
+            const int b = image.pixelColor(x + 1, y).value();
+            const int c = image.pixelColor(x, y + 1).value();
+            const int d = image.pixelColor(x + 1, y + 1).value();
+            if (std::min({a, b, c, d}) < 160) {
+                ++inked;
+                uneven += (a != b || a != c || a != d) ? 1 : 0;
+            }
+        }
+    }
+    QVERIFY(inked > 100);
+    QVERIFY2(uneven * 2 > inked, qPrintable(QStringLiteral("%1 of %2 inked blocks uneven").arg(uneven).arg(inked)));
 }
 
 QTEST_MAIN(ReaderTest)

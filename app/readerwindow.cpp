@@ -1,0 +1,134 @@
+#include "app/readerwindow.h"
+
+#include "app/appearance.h"
+#include "app/detailview.h"
+#include "app/readerplacement.h"
+
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cmath>
+
+namespace verdanth::app {
+
+namespace {
+
+// Characters to a line, the measure of a page set for reading Chinese.
+constexpr int charactersPerLine = 36;
+constexpr int linesPerPage = 30;
+
+} // namespace
+
+QString openInNewWindowText()
+{
+    return QStringLiteral("在新窗口中打开");
+}
+
+ReaderWindow::ReaderWindow(const lookup::Prescription &prescription, int textSize, const QString &styleSheet)
+    : m_text(new DetailView(this))
+{
+    setObjectName(QStringLiteral("ReaderWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The main window is the program: a reader window left open never keeps it running.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(prescription.title);
+#ifndef Q_OS_WIN
+    // On Windows every window takes its images from the executable's own icon resource.
+    setWindowIcon(applicationIcon());
+#endif
+    setStyleSheet(styleSheet);
+    setMinimumSize(240, 160);
+
+    m_text->setObjectName(QStringLiteral("ReaderText"));
+    m_text->setAccessibleName(QStringLiteral("方剂内容"));
+    m_text->setReadOnly(true);
+    // A caret for the keyboard: selecting by keys, and a screen reader reading line by line.
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setTabChangesFocus(true);
+    // With no frame of its own, the text would touch the window's edges.
+    m_text->document()->setDocumentMargin(10);
+    m_text->showPrescription(prescription);
+    m_text->setTextSize(textSize);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_text);
+    m_text->setFocus();
+}
+
+QSize ReaderWindow::sizeHint() const
+{
+    const QFontMetrics metrics(m_text->document()->defaultFont());
+    const int margins =
+        2 * static_cast<int>(std::ceil(m_text->document()->documentMargin())) + 2 * m_text->frameWidth();
+    return {charactersPerLine * metrics.horizontalAdvance(QChar(0x4E2D)) + margins +
+                m_text->verticalScrollBar()->sizeHint().width(),
+            linesPerPage * metrics.lineSpacing() + margins};
+}
+
+void ReaderWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+ReaderWindows::ReaderWindows(QWidget &mainWindow) : QObject(&mainWindow), m_main(mainWindow) {}
+
+ReaderWindows::~ReaderWindows()
+{
+    // A window closed is deleted later, by the event loop: one still waiting goes now.
+    for (const QPointer<ReaderWindow> &window : std::as_const(m_windows)) {
+        delete window.data();
+    }
+}
+
+QVector<ReaderWindow *> ReaderWindows::windows() const
+{
+    QVector<ReaderWindow *> open;
+    for (const QPointer<ReaderWindow> &window : m_windows) {
+        if (window && window->isVisible()) {
+            open.push_back(window);
+        }
+    }
+    return open;
+}
+
+ReaderWindow *ReaderWindows::open(const lookup::Prescription &prescription, int textSize)
+{
+    m_windows.removeAll(nullptr);
+    QVector<QRect> frames;
+    for (ReaderWindow *window : windows()) {
+        frames.push_back(window->frameGeometry());
+    }
+    auto *window = new ReaderWindow(prescription, textSize, m_main.styleSheet());
+    // A window's frame is known only once it is on screen: the main window's stands in for it.
+    const QWindow *handle = m_main.windowHandle();
+    const QMargins margins = handle != nullptr ? handle->frameMargins() : QMargins();
+    const QRect available = m_main.screen()->availableGeometry();
+    const QRect mainFrame = m_main.frameGeometry();
+    const QSize frame = readerFrameSize(available, window->sizeHint().grownBy(margins), mainFrame.height());
+    window->resize(frame.shrunkBy(margins));
+    // Set before the show, a position is the frame's.
+    window->move(readerFramePosition(available, frame, mainFrame, frames));
+    m_windows.push_back(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void ReaderWindows::closeAll()
+{
+    for (ReaderWindow *window : windows()) {
+        window->close();
+    }
+}
+
+} // namespace verdanth::app
