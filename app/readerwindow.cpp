@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <cmath>
@@ -54,9 +53,7 @@ ReaderWindow::ReaderWindow(const lookup::Prescription &prescription, int textSiz
     m_text->document()->setDocumentMargin(10);
     m_text->showPrescription(prescription);
     m_text->setTextSize(textSize);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_text);
+    setCentralWidget(m_text);
     m_text->setFocus();
 }
 
@@ -76,7 +73,7 @@ void ReaderWindow::keyPressEvent(QKeyEvent *event)
         close();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QMainWindow::keyPressEvent(event);
 }
 
 ReaderWindows::ReaderWindows(QWidget &mainWindow) : QObject(&mainWindow), m_main(mainWindow) {}

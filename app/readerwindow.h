@@ -2,10 +2,9 @@
 
 #include "lookup/detail.h"
 
-#include <QObject>
+#include <QMainWindow>
 #include <QPointer>
 #include <QVector>
-#include <QWidget>
 
 namespace verdanth::app {
 
@@ -18,8 +17,9 @@ QString openInNewWindowText();
 // its name, laid out and marked as the detail box shows it, read-only, its text sized as the
 // detail box's is. The selection copies as in any text box, and Esc closes the window. It holds
 // the text it was given and nothing of the connection, so it reads the same whatever the main
-// window does next.
-class ReaderWindow : public QWidget
+// window does next. A main window of its own, as assistive technology should take it: a frame with
+// a caption.
+class ReaderWindow : public QMainWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReaderWindow)
