@@ -1,6 +1,5 @@
 #include "app/readerwindow.h"
 
-#include "app/appearance.h"
 #include "app/detailview.h"
 #include "app/readerplacement.h"
 
@@ -34,10 +33,6 @@ ReaderWindow::ReaderWindow(const lookup::Prescription &prescription, int textSiz
     // The main window is the program: a reader window left open never keeps it running.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(prescription.title);
-#ifndef Q_OS_WIN
-    // On Windows every window takes its images from the executable's own icon resource.
-    setWindowIcon(applicationIcon());
-#endif
     setStyleSheet(styleSheet);
     setMinimumSize(240, 160);
 
@@ -105,9 +100,16 @@ ReaderWindow *ReaderWindows::open(const lookup::Prescription &prescription, int 
         frames.push_back(window->frameGeometry());
     }
     auto *window = new ReaderWindow(prescription, textSize, m_main.styleSheet());
-    // A window's frame is known only once it is on screen: the main window's stands in for it.
-    const QWindow *handle = m_main.windowHandle();
-    const QMargins margins = handle != nullptr ? handle->frameMargins() : QMargins();
+    // The main window's images, already drawn for the screen; on Windows it has none of its own
+    // and every window takes the executable's.
+    window->setWindowIcon(m_main.windowIcon());
+    // Windows knows a window's frame as soon as the window exists; X11 only once the window
+    // manager has framed it, and there the main window's stands in for it.
+    window->winId();
+    QMargins margins = window->windowHandle()->frameMargins();
+    if (margins.isNull() && m_main.windowHandle() != nullptr) {
+        margins = m_main.windowHandle()->frameMargins();
+    }
     const QRect available = m_main.screen()->availableGeometry();
     const QRect mainFrame = m_main.frameGeometry();
     const QSize frame = readerFrameSize(available, window->sizeHint().grownBy(margins), mainFrame.height());

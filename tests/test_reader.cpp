@@ -617,6 +617,11 @@ void ReaderTest::listMenuOpensTheRowUnderThePointer()
     QVERIFY(text.isReadOnly());
     QVERIFY(text.hasFocus());
     QVERIFY(reader->isActiveWindow());
+#ifndef Q_OS_WIN
+    // The main window's images, already made for the screen; on Windows every window takes the
+    // executable's.
+    QCOMPARE(reader->windowIcon().cacheKey(), m_form->windowIcon().cacheKey());
+#endif
     QVERIFY(QTest::qWaitForWindowExposed(reader));
     // Resizable, unlike the main window.
     QVERIFY(reader->minimumSize() != reader->maximumSize());
