@@ -1,7 +1,6 @@
 #include "app/readermenus.h"
 
 #include "app/detailview.h"
-#include "app/readerwindow.h"
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
@@ -16,6 +15,8 @@ namespace {
 
 class ShiftF10 : public QObject
 {
+    Q_DISABLE_COPY_MOVE(ShiftF10)
+
 public:
     using QObject::QObject;
 
@@ -49,6 +50,11 @@ void popUp(QMenu &menu, QAction &first, QContextMenuEvent::Reason reason, const 
 }
 
 } // namespace
+
+QString openInNewWindowText()
+{
+    return QStringLiteral("在新窗口中打开");
+}
 
 void openContextMenuOnShiftF10(QWidget &widget)
 {

@@ -11,6 +11,9 @@ namespace verdanth::app {
 
 class DetailView;
 
+// The text of the menu item that opens a prescription in a reader window.
+QString openInNewWindowText();
+
 // Shift+F10 opens `widget`'s context menu as the Menu key does. Windows makes a context menu of
 // either key itself; X11 of the Menu key alone.
 void openContextMenuOnShiftF10(QWidget &widget);

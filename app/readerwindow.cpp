@@ -1,6 +1,7 @@
 #include "app/readerwindow.h"
 
 #include "app/detailview.h"
+#include "app/readermenus.h"
 #include "app/readerplacement.h"
 
 #include <QKeyEvent>
@@ -19,11 +20,6 @@ constexpr int charactersPerLine = 36;
 constexpr int linesPerPage = 30;
 
 } // namespace
-
-QString openInNewWindowText()
-{
-    return QStringLiteral("在新窗口中打开");
-}
 
 ReaderWindow::ReaderWindow(const lookup::Prescription &prescription, int textSize, const QString &styleSheet)
     : m_text(new DetailView(this))
@@ -49,6 +45,7 @@ ReaderWindow::ReaderWindow(const lookup::Prescription &prescription, int textSiz
     m_text->showPrescription(prescription);
     m_text->setTextSize(textSize);
     setCentralWidget(m_text);
+    openContextMenuOnShiftF10(*m_text);
     m_text->setFocus();
 }
 

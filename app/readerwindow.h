@@ -10,9 +10,6 @@ namespace verdanth::app {
 
 class DetailView;
 
-// The text of the menu item that opens a prescription in a reader window.
-QString openInNewWindowText();
-
 // A prescription in a window of its own, to read it at length or beside another: captioned with
 // its name, laid out and marked as the detail box shows it, read-only, its text sized as the
 // detail box's is. The selection copies as in any text box, and Esc closes the window. It holds

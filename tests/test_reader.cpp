@@ -6,6 +6,7 @@
 // again at 200 % (QT_SCALE_FACTOR=2), where the text is drawn at the screen's resolution.
 #include "app/Unit1.h"
 #include "app/detailview.h"
+#include "app/readermenus.h"
 #include "app/readerplacement.h"
 #include "app/readerwindow.h"
 #include "lookup/textsize.h"
@@ -753,6 +754,13 @@ void ReaderTest::readerSizesCopiesAndCloses()
     QTest::keyClick(&text, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&text, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), laidOut);
+    // Its own menu, the text box's, from the keyboard too.
+    QTest::keyClick(&text, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu *menu = openMenu();
+    QVERIFY(menu != nullptr);
+    QVERIFY(!menu->actions().isEmpty());
+    QVERIFY(menu->actions().first()->text() != app::openInNewWindowText());
+    menu->close();
     // Read-only: typing changes nothing.
     QTest::keyClick(&text, Qt::Key_X);
     QCOMPARE(text.toPlainText(), laidOut);

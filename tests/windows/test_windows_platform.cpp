@@ -8,6 +8,7 @@
 // system's clipboard and a font come from the system's font database.
 #include "app/Unit1.h"
 #include "app/detailview.h"
+#include "app/readermenus.h"
 #include "app/readerwindow.h"
 #include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
