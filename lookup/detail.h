@@ -17,6 +17,8 @@ struct DetailLayout
     QVector<int> from;
 };
 constexpr int addedBreak = -1;
+// The one place the layout is made: the detail box's text and its marks both come from here.
+DetailLayout layOutDetail(const QString &stored);
 
 // A prescription as the detail box and the reader windows show it: its name, its stored text and
 // the keyword behind the list it was chosen in, which marks it. Text only, nothing of the
@@ -27,7 +29,5 @@ struct Prescription
     QString content;
     QString keyword;
 };
-// The one place the layout is made: the detail box's text and its marks both come from here.
-DetailLayout layOutDetail(const QString &stored);
 
 } // namespace verdanth::lookup
