@@ -221,41 +221,23 @@ void ReaderTest::cleanup()
 
 void ReaderTest::search(const QString &keyword)
 {
-    auto *edit = m_form->findChild<QLineEdit *>(QStringLiteral("searchkeyword"));
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, keyword, {});
-    QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("Button_Search")), Qt::LeftButton);
+    test::searchFor(*m_form, keyword);
     QVERIFY(m_grid->model()->rowCount() > 0);
 }
 
 int ReaderTest::rowWithId(int id) const
 {
-    const lookup::TitleList &list = m_form->titleList();
-    for (int row = 0; row < list.rowCount(); ++row) {
-        if (list.idAt(row) == id) {
-            return row;
-        }
-    }
-    return -1;
+    return test::rowWithId(m_form->titleList(), id);
 }
 
 QString ReaderTest::storedText(int row) const
 {
-    const qint64 id = m_form->titleList().idAt(row);
-    for (const test::Row &stored : m_rows) {
-        if (stored.id == id) {
-            return stored.content;
-        }
-    }
-    qFatal("a listed row the collection does not hold");
+    return test::storedContent(m_rows, m_form->titleList(), row);
 }
 
 void ReaderTest::clickRow(int row)
 {
-    const QModelIndex cell = m_grid->model()->index(row, 0);
-    m_grid->scrollTo(cell);
-    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->visualRect(cell).center());
-    QCOMPARE(m_grid->currentIndex().row(), row);
+    test::clickRow(*m_grid, row);
 }
 
 QMenu *ReaderTest::openMenu() const
@@ -539,20 +521,16 @@ void ReaderTest::sizingChangesNothingElse()
     const QMap<QString, QString> before = geometryOf(*m_form);
     const QRect frame = m_form->frameGeometry();
     m_box->setFocus();
-    for (int i = 0; i < 12; ++i) {
-        QTest::keyClick(m_box, Qt::Key_Equal, Qt::ControlModifier);
+    // Past either end, then the window measured again.
+    for (const auto &[key, size] : {std::pair{Qt::Key_Equal, 300}, std::pair{Qt::Key_Minus, 80}}) {
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(m_box, key, Qt::ControlModifier);
+        }
+        QCOMPARE(m_box->textSize(), size);
+        QApplication::processEvents();
+        QCOMPARE(geometryOf(*m_form), before);
+        QCOMPARE(m_form->frameGeometry(), frame);
     }
-    QCOMPARE(m_box->textSize(), 300);
-    QApplication::processEvents();
-    QCOMPARE(geometryOf(*m_form), before);
-    QCOMPARE(m_form->frameGeometry(), frame);
-    for (int i = 0; i < 12; ++i) {
-        QTest::keyClick(m_box, Qt::Key_Minus, Qt::ControlModifier);
-    }
-    QCOMPARE(m_box->textSize(), 80);
-    QApplication::processEvents();
-    QCOMPARE(geometryOf(*m_form), before);
-    QCOMPARE(m_form->frameGeometry(), frame);
 }
 
 void ReaderTest::sizeLastsForTheRun()
