@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -30,7 +29,9 @@ using namespace verdanth;
 namespace {
 
 using benchmarks::msSince;
-using benchmarks::privateDirectory;
+using benchmarks::Options;
+using benchmarks::prepareRun;
+using benchmarks::readOptions;
 
 double median(std::vector<double> values)
 {
@@ -131,32 +132,11 @@ double openFloor(const QSize &size, PaintWatch &watch)
 
 int main(int argc, char **argv)
 {
-    bool once = false;
-    bool tsv = false;
-    int count = 41;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0) {
-            once = true;
-        } else if (std::strcmp(argv[i], "--tsv") == 0) {
-            tsv = true;
-        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            count = std::max(1, std::atoi(argv[++i]));
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    if (once) {
-        count = 1;
-    }
-    int argCount = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    std::unique_ptr<QTemporaryDir> runtime(privateDirectory());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
-    QApplication application(argCount, args.data());
+    Options options = readOptions(argc, argv);
+    const int count = options.runs;
+    const bool tsv = options.tsv;
+    const std::unique_ptr<QTemporaryDir> runtime = prepareRun();
+    QApplication application(options.qtCount, options.qtArguments.data());
 
     TForm1 form;
     form.show();
