@@ -22,19 +22,29 @@ if [ "$scale" != 1 ]; then
 fi
 export program out scale suffix
 
+# For both displays below, which run under the sh of xvfb-run and so get these as text: xdotool counts
+# in screen pixels, the layout in window pixels; and the program started, its window found as
+# $window and its process as $pid.
+helpers='
+    at() { echo $(($1 * scale)); }
+    start_program() {
+        "$program" &
+        pid=$!
+        window=""
+        for _ in $(seq 50); do
+            window=$(xdotool search --name "Verdanth大全2013" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+            sleep 0.1
+        done
+        [ -n "$window" ] || { echo "the window did not appear" >&2; kill $pid; exit 1; }
+        sleep 0.5
+    }
+'
+export helpers
+
 xvfb-run -a -s "-screen 0 $((640 * scale))x$((700 * scale))x24" bash -c '
     set -euo pipefail
-    # xdotool counts in screen pixels, the layout in window pixels.
-    at() { echo $(($1 * scale)); }
-    "$program" &
-    pid=$!
-    window=""
-    for _ in $(seq 50); do
-        window=$(xdotool search --name "Verdanth大全2013" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || { echo "the window did not appear" >&2; kill $pid; exit 1; }
-    sleep 0.5
+    eval "$helpers"
+    start_program
     eval "$(xdotool getwindowgeometry --shell "$window")"
     # Lookup page: pick the category 补血 (the second item) from the opened list, then click the
     # second name in the list.
@@ -80,18 +90,10 @@ xvfb-run -a -s "-screen 0 $((640 * scale))x$((700 * scale))x24" bash -c '
 # opened from the list's menu by the Menu key; the screen taken without its empty margins.
 xvfb-run -a -s "-screen 0 $((1600 * scale))x$((760 * scale))x24" bash -c '
     set -euo pipefail
-    at() { echo $(($1 * scale)); }
+    eval "$helpers"
     openbox --sm-disable >/dev/null 2>&1 &
     sleep 1
-    "$program" &
-    pid=$!
-    window=""
-    for _ in $(seq 50); do
-        window=$(xdotool search --name "Verdanth大全2013" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || { echo "the window did not appear" >&2; kill $pid; exit 1; }
-    sleep 0.5
+    start_program
     # Under a window manager xdotool gives a position off the client by the frame: xwininfo gives the client itself.
     X=$(xwininfo -id "$window" | awk "/Absolute upper-left X/ { print \$4 }")
     Y=$(xwininfo -id "$window" | awk "/Absolute upper-left Y/ { print \$4 }")
