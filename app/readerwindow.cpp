@@ -59,6 +59,50 @@ QSize ReaderWindow::sizeHint() const
             linesPerPage * metrics.lineSpacing() + margins};
 }
 
+void ReaderWindow::placeFrame(const QRect &frame, const QMargins &margins)
+{
+    m_frame = frame;
+    m_framePending = true;
+    resize(frame.size().shrunkBy(margins));
+    // Set before the show, a position is the frame's.
+    move(frame.topLeft());
+    // X11 has the frame once the window manager has framed the window, before it is first exposed.
+    windowHandle()->installEventFilter(this);
+}
+
+// A resizable window can get a wider frame than the main window's that stood in for it (under
+// openbox a handle along its bottom), and X11 places the client, not the frame.
+void ReaderWindow::placeOnceFramed()
+{
+    QWindow *window = windowHandle();
+    if (!m_framePending || window == nullptr || window->frameMargins().isNull()) {
+        return;
+    }
+    m_framePending = false;
+    if (frameGeometry() != m_frame) {
+        resize(m_frame.size().shrunkBy(window->frameMargins()));
+        window->setFramePosition(m_frame.topLeft());
+    }
+}
+
+bool ReaderWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // Windows has the frame as soon as the window exists, by the show.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Move) {
+        placeOnceFramed();
+    }
+    return handled;
+}
+
+bool ReaderWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        placeOnceFramed();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void ReaderWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -110,9 +154,7 @@ ReaderWindow *ReaderWindows::open(const lookup::Prescription &prescription, int 
     const QRect available = m_main.screen()->availableGeometry();
     const QRect mainFrame = m_main.frameGeometry();
     const QSize frame = readerFrameSize(available, window->sizeHint().grownBy(margins), mainFrame.height());
-    window->resize(frame.shrunkBy(margins));
-    // Set before the show, a position is the frame's.
-    window->move(readerFramePosition(available, frame, mainFrame, frames));
+    window->placeFrame(QRect(readerFramePosition(available, frame, mainFrame, frames), frame), margins);
     m_windows.push_back(window);
     window->show();
     window->raise();

@@ -28,12 +28,22 @@ public:
     DetailView &text() const { return *m_text; }
     // A line of text that reads well at the text's size, and room for a page of it.
     QSize sizeHint() const override;
+    // Where the window's frame goes. Before the window is shown its frame is unknown (on X11
+    // until the window manager has framed it), and `margins` stand in for it; once it is known,
+    // the window is placed again, once, if it came out elsewhere.
+    void placeFrame(const QRect &frame, const QMargins &margins);
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void placeOnceFramed();
+
     DetailView *m_text;
+    QRect m_frame;
+    bool m_framePending = false;
 };
 
 // The reader windows open now. Each opens beside the main window and the others where the work

@@ -49,6 +49,10 @@ class Rect:
         return (self.x < other.x + other.width and other.x < self.x + self.width and
                 self.y < other.y + other.height and other.y < self.y + self.height)
 
+    def beside(self, other):
+        """Whether the two stand side by side, edge to edge."""
+        return self.x + self.width == other.x or other.x + other.width == self.x
+
     def inside(self, other):
         return (other.x <= self.x and self.x + self.width <= other.x + other.width and
                 other.y <= self.y and self.y + self.height <= other.y + other.height)
@@ -241,8 +245,8 @@ def inside(program_path):
             fail("the reader window cannot be resized")
         if not placed.inside(area):
             fail(f"the reader window's frame {placed} is not inside the work area {area}")
-        if placed.overlaps(main_frame):
-            fail(f"the reader window {placed} covers the main window {main_frame}")
+        if placed.overlaps(main_frame) or not placed.beside(main_frame):
+            fail(f"the reader window {placed} is not beside the main window {main_frame}")
         note(f"the Menu key and Enter opened {second} in a window of its own at {placed}, beside the main "
              f"window at {main_frame}, resizable, its lines {height} px high as the detail box's")
 
@@ -259,9 +263,12 @@ def inside(program_path):
         third = table.getAccessibleAt(2, 0).name
         other, _, _ = open_reader("Shift_L+F10", third)
         beside = frame_of(screen, other)
-        for name, rect in (("the first reader window", frame_of(screen, window)), ("the main window", main_frame)):
+        neighbours = (("the first reader window", frame_of(screen, window)), ("the main window", main_frame))
+        for name, rect in neighbours:
             if beside.overlaps(rect):
                 fail(f"the second reader window {beside} covers {name} {rect}")
+        if not any(beside.beside(rect) for _, rect in neighbours):
+            fail(f"the second reader window {beside} stands beside neither {neighbours}")
         if not beside.inside(area):
             fail(f"the second reader window {beside} is not inside the work area {area}")
         note(f"Shift+F10 and Enter opened {third} at {beside}, beside the others")
