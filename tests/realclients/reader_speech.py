@@ -16,6 +16,7 @@ Where the speech server or Orca cannot be started, the test fails and says why.
 """
 
 import os
+import re
 import sqlite3
 import sys
 
@@ -67,7 +68,9 @@ def inside(program_path, log):
         lines = laid_out(texts[title]).split("\n")
         for number, line in enumerate(lines[1:], start=2):
             wanted = "".join(character for character in line if character.isalnum())
-            heard = speech.after(("Down",), press, 1.0, until=wanted[:4])
+            # Waited for: the line's first run of letters, as it stands in what Orca is sent.
+            first_run = re.search(r"\w+", line).group(0)
+            heard = speech.after(("Down",), press, 1.0, until=first_run)
             spoken = "".join(character for character in " ".join(heard) if character.isalnum())
             if wanted not in spoken:
                 fail(f"Down to line {number} of the reader window did not read {line!r}; Orca said {heard}")
