@@ -226,10 +226,10 @@ def inside(program_path):
             press(key)
             wait_for(f"{MENU_ITEM} in a menu after {key}, its item focused", menu_item)
             press("Return")
-            window = wait_for(f"a window titled {title}", lambda: x_window(screen, program.process.pid, title))
+            window = wait_for(f"window titled {title}", lambda: x_window(screen, program.process.pid, title))
             frame = wait_for(f"the reader window {title} over AT-SPI",
                              lambda: desktop.find(program._app(), pyatspi.ROLE_FRAME, title))
-            text = wait_for("its text", lambda: desktop.find(frame, pyatspi.ROLE_TEXT))
+            text = wait_for("text in the reader window", lambda: desktop.find(frame, pyatspi.ROLE_TEXT))
             wait_for(f"{title}'s text in its window", lambda: program.text_of(text) == laid_out(texts[title]))
             settle(0.5)
             return window, frame, text
@@ -251,7 +251,7 @@ def inside(program_path):
              f"window at {main_frame}, resizable, its lines {height} px high as the detail box's")
 
         press("Control_L+equal")
-        wait_for("Ctrl+= to enlarge the reader window's text", lambda: line_height(text) > height)
+        wait_for("larger text in the reader window after Ctrl+=", lambda: line_height(text) > height)
         if line_height(detail) != sized:
             fail("sizing the reader window's text sized the detail box's")
         note(f"Ctrl+= in the reader window: its lines {line_height(text)} px high")
@@ -273,7 +273,7 @@ def inside(program_path):
             fail(f"the second reader window {beside} is not inside the work area {area}")
         note(f"Shift+F10 and Enter opened {third} at {beside}, beside the others")
         press("Escape")
-        wait_for("Esc to close the second reader window", lambda: x_window(screen, program.process.pid, third) is None)
+        wait_for("close of the second reader window by Esc", lambda: x_window(screen, program.process.pid, third) is None)
         if x_window(screen, program.process.pid, second) is None:
             fail("Esc in one reader window closed the other")
         note("Esc closed the second reader window")
