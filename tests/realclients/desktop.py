@@ -416,6 +416,20 @@ def shown_windows(screen, pid):
     return found
 
 
+def outer_frame(screen, window):
+    """Where the window manager's frame of the client `window` is on the screen: x, y, width and
+    height of the frame's outer edge, its border counted."""
+    root = screen.screen().root
+    while True:
+        parent = window.query_tree().parent
+        if parent == root:
+            break
+        window = parent
+    geometry = window.get_geometry()
+    border = geometry.border_width
+    return geometry.x, geometry.y, geometry.width + 2 * border, geometry.height + 2 * border
+
+
 def request_close(screen, process, output, windows=None):
     """Closes the program as the title bar's close button does: the window manager's close
     request (WM_DELETE_WINDOW) to each of its windows, or to those of `windows` alone. The program

@@ -77,15 +77,7 @@ def x_window(screen, pid, title):
 
 def frame_of(screen, window):
     """The rectangle the window manager's frame of `window` covers on the screen."""
-    root = screen.screen().root
-    while True:
-        parent = window.query_tree().parent
-        if parent == root:
-            break
-        window = parent
-    geometry = window.get_geometry()
-    return Rect(geometry.x, geometry.y, geometry.width + 2 * geometry.border_width,
-                geometry.height + 2 * geometry.border_width)
+    return Rect(*desktop.outer_frame(screen, window))
 
 
 def work_area(screen):
