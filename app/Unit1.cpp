@@ -6,6 +6,8 @@
 #include "app/longtext.h"
 #include "app/messages.h"
 #include "app/placement.h"
+#include "app/readermenus.h"
+#include "app/readerwindow.h"
 #include "app/statusline.h"
 #include "app/suggestbox.h"
 #include "lookup/lookup.h"
@@ -91,6 +93,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     m_history = new app::HistoryNavigator(
         *this, *m_lookup,
         {*ui->PageControl1, *ui->searchkeyword, *ui->ComboBox_Class, *ui->DBGrid1, *ui->Memo_Info, *m_statusLine});
+    m_readers = new app::ReaderWindows(*this);
+    auto *readerMenus = new app::ReaderMenus(*ui->DBGrid1, *ui->Memo_Info, this);
 
     bind(ui->Button_Close, &QPushButton::clicked, &TForm1::Button_CloseClick);
     bind(ui->Button_Refresh, &QPushButton::clicked, &TForm1::Button_RefreshClick);
@@ -102,6 +106,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     bind(ui->searchkeyword, &app::ClickLineEdit::clicked, &TForm1::searchkeywordClick);
     bind(ui->searchkeyword, &app::ClickLineEdit::doubleClicked, &TForm1::searchkeywordDblClick);
     bind(ui->DBGrid1, &app::DataGrid::cellClicked, &TForm1::DBGrid1CellClick);
+    bind(readerMenus, &app::ReaderMenus::listRowChosen, &TForm1::DBGrid1OpenWindow);
+    bind(readerMenus, &app::ReaderMenus::detailChosen, &TForm1::Memo_InfoOpenWindow);
     bind(ui->Image1, &app::ClickLabel::clicked, &TForm1::Image1Click);
     bind(ui->Label8, &app::ClickLabel::clicked, &TForm1::Label8Click);
     bind(ui->Label3, &app::ClickLabel::clicked, &TForm1::Label3Click);
@@ -187,6 +193,7 @@ bool TForm1::event(QEvent *event)
 void TForm1::closeEvent(QCloseEvent *event)
 {
     FormClose();
+    m_readers->closeAll();
     event->accept();
 }
 
@@ -266,7 +273,7 @@ void TForm1::searchkeywordDblClick()
 
 void TForm1::DBGrid1CellClick(const QModelIndex &index)
 {
-    ui->Memo_Info->showPrescription(m_lookup->content(index.row()), m_lookup->activeKeyword());
+    ui->Memo_Info->showPrescription(m_lookup->prescription(index.row()));
     m_history->read(index.row());
 }
 
@@ -277,6 +284,16 @@ void TForm1::goThroughHistory(int direction)
     if (!m_categoryPending && m_history->go(direction)) {
         m_suggestBox->hide();
     }
+}
+
+void TForm1::DBGrid1OpenWindow(const QModelIndex &index)
+{
+    m_readers->open(m_lookup->prescription(index.row()), ui->Memo_Info->textSize());
+}
+
+void TForm1::Memo_InfoOpenWindow()
+{
+    m_readers->open(ui->Memo_Info->prescription(), ui->Memo_Info->textSize());
 }
 
 void TForm1::Button_CopyClick()

@@ -10,6 +10,7 @@ class QModelIndex;
 
 namespace verdanth::app {
 class HistoryNavigator;
+class ReaderWindows;
 class StatusLine;
 class SuggestBox;
 } // namespace verdanth::app
@@ -50,6 +51,9 @@ public:
     void searchkeywordDblClick();
     void DBGrid1CellClick(const QModelIndex &index);
     void Button_CopyClick();
+    // "在新窗口中打开" in the list's context menu and in the detail box's.
+    void DBGrid1OpenWindow(const QModelIndex &index);
+    void Memo_InfoOpenWindow();
     // The six links: four to the home site, two to the support site.
     void Image1Click() { openSite(verdanth::lookup::homeSite()); }
     void Label8Click() { openSite(verdanth::lookup::homeSite()); }
@@ -85,6 +89,8 @@ private:
     verdanth::app::SuggestBox *m_suggestBox = nullptr;
     // The prescriptions read this run, and the keys and buttons that go back and forward.
     verdanth::app::HistoryNavigator *m_history = nullptr;
+    // Prescriptions read in windows of their own, closed with this one.
+    verdanth::app::ReaderWindows *m_readers = nullptr;
     bool m_closed = false;
     // Placed before its frame was known, so placed again, once, as soon as it is.
     bool m_framePending = true;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/sizedtext.h"
+#include "lookup/detail.h"
+
 #include <QColor>
-#include <QPlainTextEdit>
 
 namespace verdanth::app {
 
@@ -11,20 +13,29 @@ QColor highlightColour();
 // The detail box: a prescription's text one section per line (lookup/detail.h), with every
 // stretch the keyword matched marked (lookup/marks.h). The marks are no part of the text, so
 // copying still gives plain text, and they move with the user's edits. Like the text, they stay
-// until the next prescription is shown: a new listing or search leaves the box alone.
-class DetailView : public QPlainTextEdit
+// until the next prescription is shown: a new listing or search leaves the box alone. Its reader
+// sizes the text (app/sizedtext.h).
+class DetailView : public SizedTextEdit
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DetailView)
 
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    using SizedTextEdit::SizedTextEdit;
 
     // An empty keyword marks nothing.
-    void showPrescription(const QString &content, const QString &keyword);
+    void showPrescription(const lookup::Prescription &prescription);
+    void showPrescription(const QString &content, const QString &keyword) { showPrescription({{}, content, keyword}); }
+    // The prescription shown last, as it was read, whatever the user has typed into the box since.
+    const lookup::Prescription &prescription() const { return m_prescription; }
+    bool hasPrescription() const { return m_hasPrescription; }
     // Selects the whole text and puts it on the clipboard, as it stands with any edits. Returns
     // false, copying nothing, when the box is empty; blanks alone count as text.
     bool copyAll();
+
+private:
+    lookup::Prescription m_prescription;
+    bool m_hasPrescription = false;
 };
 
 } // namespace verdanth::app

@@ -116,7 +116,7 @@ bool HistoryNavigator::go(int direction)
         m_controls.grid.setCurrentIndex(cell);
         m_controls.grid.scrollTo(cell);
     }
-    m_controls.detail.showPrescription(m_lookup.content(row), m_lookup.activeKeyword());
+    m_controls.detail.showPrescription(m_lookup.prescription(row));
     m_controls.status.report(lookup::listingStatus(listing, count));
     // With the focus in the list, the row made current is announced already.
     if (cell.isValid() && !m_controls.grid.hasFocus()) {

@@ -37,7 +37,7 @@ namespace {
 
 using benchmarks::median;
 using benchmarks::msSince;
-using benchmarks::privateDirectory;
+using benchmarks::Options;
 
 struct Way
 {

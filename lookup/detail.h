@@ -20,4 +20,14 @@ constexpr int addedBreak = -1;
 // The one place the layout is made: the detail box's text and its marks both come from here.
 DetailLayout layOutDetail(const QString &stored);
 
+// A prescription as the detail box and the reader windows show it: its name, its stored text and
+// the keyword behind the list it was chosen in, which marks it. Text only, nothing of the
+// connection it was read through.
+struct Prescription
+{
+    QString title;
+    QString content;
+    QString keyword;
+};
+
 } // namespace verdanth::lookup

@@ -141,6 +141,14 @@ QString Lookup::content(int row)
     return statement.step() ? statement.text(0) : QString();
 }
 
+Prescription Lookup::prescription(int row)
+{
+    if (row < 0 || row >= m_titles->rowCount()) {
+        return {};
+    }
+    return {m_titles->titleAt(row), content(row), m_activeKeyword};
+}
+
 QStringList Lookup::suggest(const QString &typed)
 {
     if (!m_workingCopy) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lookup/detail.h"
 #include "lookup/statements.h"
 
 #include <QObject>
@@ -51,6 +52,8 @@ public:
     void listWholeTable();
     // The 内容 of the listed row, read from the working copy; empty for no row.
     QString content(int row);
+    // The listed row's 标题 and 内容 with the active keyword; empty for no row.
+    Prescription prescription(int row);
     // The keyword behind the rows listed now, which the detail view marks; empty while the whole
     // table is listed.
     const QString &activeKeyword() const { return m_activeKeyword; }

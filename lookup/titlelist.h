@@ -29,6 +29,7 @@ public:
     void reset(const QString &header, std::vector<Row> rows);
 
     qint64 idAt(int row) const { return m_rows.at(static_cast<std::size_t>(row)).id; }
+    const QString &titleAt(int row) const { return m_rows.at(static_cast<std::size_t>(row)).title; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

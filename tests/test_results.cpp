@@ -168,6 +168,8 @@ private Q_SLOTS:
     void similarStatementsReadTheirOwnRows_data();
     void similarStatementsReadTheirOwnRows();
     void statusTexts();
+    void prescriptionOfEveryRow_data();
+    void prescriptionOfEveryRow();
 
 private:
     Listing listed() const;
@@ -435,6 +437,45 @@ void ResultsTest::statusTexts()
     QVERIFY(!lookup::searchStatement().contains(QLatin1Char('\'')));
     QVERIFY(lookup::searchStatement().indexOf(QStringLiteral("标题")) <
             lookup::searchStatement().indexOf(QStringLiteral("内容")));
+}
+
+void ResultsTest::prescriptionOfEveryRow_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::newRow("the list action") << QString();
+    QTest::newRow("a search") << QStringLiteral("示例");
+    QTest::newRow("a fruitless search, then the whole table") << QStringLiteral("无此词");
+}
+
+// What a reader window is given: each listed row's 标题 and 内容 as the engine holds them, and the
+// keyword behind the list, read once and held as text.
+void ResultsTest::prescriptionOfEveryRow()
+{
+    QFETCH(QString, keyword);
+    m_lookup->start();
+    if (keyword.isNull()) {
+        m_lookup->list();
+    } else if (m_lookup->search(keyword) == 0) {
+        m_lookup->listWholeTable();
+    }
+    QHash<qint64, test::Row> stored;
+    for (const test::Row &row : test::referenceRows()) {
+        stored.insert(row.id, row);
+    }
+    const lookup::TitleList &list = *m_lookup->titles();
+    QVERIFY(list.rowCount() > 0);
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const lookup::Prescription prescription = m_lookup->prescription(row);
+        const test::Row &expected = stored.value(list.idAt(row));
+        QCOMPARE(prescription.title, expected.title);
+        QCOMPARE(prescription.content, expected.content);
+        QCOMPARE(prescription.keyword, m_lookup->activeKeyword());
+    }
+    QCOMPARE(m_lookup->activeKeyword(), keyword == QStringLiteral("示例") ? keyword : QString());
+    for (const int outside : {-1, list.rowCount()}) {
+        const lookup::Prescription none = m_lookup->prescription(outside);
+        QVERIFY(none.title.isEmpty() && none.content.isEmpty() && none.keyword.isEmpty());
+    }
 }
 
 QTEST_MAIN(ResultsTest)

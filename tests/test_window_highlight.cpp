@@ -78,44 +78,22 @@ void WindowHighlightTest::cleanup()
 
 void WindowHighlightTest::search(const QString &keyword)
 {
-    auto *edit = m_form->findChild<QLineEdit *>(QStringLiteral("searchkeyword"));
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QVERIFY(edit->text().isEmpty());
-    if (!keyword.isEmpty()) {
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, keyword, {});
-    }
-    QCOMPARE(edit->text(), keyword);
-    QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("Button_Search")), Qt::LeftButton);
+    test::searchFor(*m_form, keyword);
 }
 
 int WindowHighlightTest::rowWithId(int id) const
 {
-    const lookup::TitleList &list = m_form->titleList();
-    for (int row = 0; row < list.rowCount(); ++row) {
-        if (list.idAt(row) == id) {
-            return row;
-        }
-    }
-    return -1;
+    return test::rowWithId(m_form->titleList(), id);
 }
 
 QString WindowHighlightTest::storedText(int row) const
 {
-    const qint64 id = m_form->titleList().idAt(row);
-    for (const test::Row &stored : m_rows) {
-        if (stored.id == id) {
-            return stored.content;
-        }
-    }
-    qFatal("a listed row the collection does not hold");
+    return test::storedContent(m_rows, m_form->titleList(), row);
 }
 
 void WindowHighlightTest::clickRow(int row)
 {
-    const QModelIndex cell = m_grid->model()->index(row, 0);
-    m_grid->scrollTo(cell);
-    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->visualRect(cell).center());
-    QCOMPARE(m_grid->currentIndex().row(), row);
+    test::clickRow(*m_grid, row);
 }
 
 QStringList WindowHighlightTest::markedTexts() const

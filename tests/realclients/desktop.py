@@ -417,16 +417,31 @@ def shown_windows(screen, pid):
     return found
 
 
-def request_close(screen, process, output):
+def outer_frame(screen, window):
+    """Where the window manager's frame of the client `window` is on the screen: x, y, width and
+    height of the frame's outer edge, its border counted."""
+    root = screen.screen().root
+    while True:
+        parent = window.query_tree().parent
+        if parent == root:
+            break
+        window = parent
+    geometry = window.get_geometry()
+    border = geometry.border_width
+    return geometry.x, geometry.y, geometry.width + 2 * border, geometry.height + 2 * border
+
+
+def request_close(screen, process, output, windows=None):
     """Closes the program as the title bar's close button does: the window manager's close
-    request (WM_DELETE_WINDOW) to each of its windows. The program must then exit with status 0,
-    or, in a sanitizer build, report no leak of its own (`output` is the file its output went to)."""
+    request (WM_DELETE_WINDOW) to each of its windows, or to those of `windows` alone. The program
+    must then exit with status 0, or, in a sanitizer build, report no leak of its own (`output` is
+    the file its output went to)."""
     from Xlib import X
     from Xlib.protocol import event as xevent
 
     protocols = screen.intern_atom("WM_PROTOCOLS")
     delete = screen.intern_atom("WM_DELETE_WINDOW")
-    for window in shown_windows(screen, process.pid):
+    for window in shown_windows(screen, process.pid) if windows is None else windows:
         message = xevent.ClientMessage(window=window, client_type=protocols,
                                        data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         window.send_event(message, event_mask=X.NoEventMask)

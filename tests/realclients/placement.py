@@ -128,16 +128,7 @@ def frame_of(screen, pid):
     windows = desktop.shown_windows(screen, pid)
     if not windows:
         return None
-    root = screen.screen().root
-    window = windows[0]
-    while True:
-        parent = window.query_tree().parent
-        if parent == root:
-            break
-        window = parent
-    geometry = window.get_geometry()
-    border = geometry.border_width
-    return Rect(geometry.x, geometry.y, geometry.width + 2 * border, geometry.height + 2 * border)
+    return Rect(*desktop.outer_frame(screen, windows[0]))
 
 
 def placement_faults(frame, area, screen_size):

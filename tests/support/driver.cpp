@@ -3,25 +3,36 @@
 // resource limit or a mount namespace. Text goes both ways percent-encoded UTF-8.
 //
 // Commands:  search <keyword> | refresh | click <row> | wheel <+1|-1> | files <dir> | close
+//            size <+1|-1|0>        Ctrl+=, Ctrl+- or Ctrl+0 in the detail box
+//            reader <row>          the row in a reader window, from the list's menu by the keyboard
+//            readersize <+1|-1|0>  the same keys in the newest reader window
+//            readerclose           Esc in the newest reader window
 // Replies:   BOX <icon> <text>      each message box shown, closed with its OK button
 //            READY <visible>        once, after the start-up
 //            STATUS <text>          after every command
 //            ROWS <count> <ids>     the list query's rows (-1 when it is not open)
 //            FILES <name:size> ...  a directory's entries (files)
+//            READERS <count> <titles>  after a reader command: the reader windows open, their
+//                                   captions and text sizes (title:percent, comma-separated)
 //            DONE                   ends every reply
 // End of input closes the window as the exit button would.
 #include "app/Unit1.h"
+#include "app/detailview.h"
 #include "app/messages.h"
+#include "app/readerwindow.h"
 #include "app/signals.h"
 #include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTableView>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <cstdio>
@@ -39,6 +50,23 @@ QByteArray encoded(const QString &text)
 QString decoded(const QByteArray &text)
 {
     return QUrl::fromPercentEncoding(text);
+}
+
+// The key for a size command's argument.
+int sizeKey(const QByteArray &argument)
+{
+    return argument == "0" ? Qt::Key_0 : argument.toInt() > 0 ? Qt::Key_Equal : Qt::Key_Minus;
+}
+
+QVector<app::ReaderWindow *> readerWindows()
+{
+    QVector<app::ReaderWindow *> open;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *reader = qobject_cast<app::ReaderWindow *>(widget); reader != nullptr && reader->isVisible()) {
+            open << reader;
+        }
+    }
+    return open;
 }
 
 void say(const QByteArray &line)
@@ -108,6 +136,21 @@ private:
             QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), {}, {0, argument.toInt() > 0 ? -120 : 120},
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(grid->viewport(), &wheel);
+        } else if (command == "size") {
+            QTest::keyClick(m_form->findChild<app::DetailView *>(QStringLiteral("Memo_Info")),
+                            static_cast<Qt::Key>(sizeKey(argument)), Qt::ControlModifier);
+        } else if (command == "reader") {
+            openReader(argument.toInt());
+            reportReaders();
+        } else if (command == "readersize" || command == "readerclose") {
+            if (app::ReaderWindow *reader = newestReader()) {
+                if (command == "readersize") {
+                    QTest::keyClick(&reader->text(), static_cast<Qt::Key>(sizeKey(argument)), Qt::ControlModifier);
+                } else {
+                    QTest::keyClick(&reader->text(), Qt::Key_Escape);
+                }
+            }
+            reportReaders();
         } else if (command == "files") {
             QByteArray entries = "FILES";
             const QDir dir(decoded(argument));
@@ -126,6 +169,46 @@ private:
             return;
         }
         report();
+    }
+
+    // As a keyboard user does it: the row made current, the list's menu opened by the Menu key,
+    // and Enter on the item it opens on.
+    void openReader(int row)
+    {
+        auto *grid = m_form->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(row, 0));
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(1, 1), grid->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(grid, &menu);
+        const QVector<app::ReaderWindow *> before = readerWindows();
+        if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            QTest::keyClick(popup, Qt::Key_Return);
+            QApplication::processEvents();
+        }
+        for (app::ReaderWindow *reader : readerWindows()) {
+            if (!before.contains(reader)) {
+                m_readers.push_back(reader);
+            }
+        }
+    }
+
+    app::ReaderWindow *newestReader()
+    {
+        while (!m_readers.isEmpty() && (m_readers.last().isNull() || !m_readers.last()->isVisible())) {
+            m_readers.removeLast();
+        }
+        return m_readers.isEmpty() ? nullptr : m_readers.last().data();
+    }
+
+    void reportReaders()
+    {
+        const QVector<app::ReaderWindow *> open = readerWindows();
+        QByteArray line = "READERS " + QByteArray::number(open.size()) + ' ';
+        for (int i = 0; i < open.size(); ++i) {
+            line +=
+                (i ? "," : "") + encoded(open[i]->windowTitle()) + ':' + QByteArray::number(open[i]->text().textSize());
+        }
+        say(line);
     }
 
     void reportBoxes()
@@ -152,6 +235,8 @@ private:
     test::BoxCloser m_boxes;
     qsizetype m_reported = 0;
     std::unique_ptr<TForm1> m_form;
+    // The reader windows in the order they opened.
+    QVector<QPointer<app::ReaderWindow>> m_readers;
     QSocketNotifier m_notifier;
     QByteArray m_pending;
 };

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -337,6 +340,47 @@ QVector<int> listedIds(const lookup::TitleList &list)
     }
     std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+void searchFor(QWidget &form, const QString &keyword)
+{
+    auto *edit = form.findChild<QLineEdit *>(QStringLiteral("searchkeyword"));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QVERIFY(edit->text().isEmpty());
+    if (!keyword.isEmpty()) {
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, keyword, {});
+    }
+    QCOMPARE(edit->text(), keyword);
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Button_Search")), Qt::LeftButton);
+}
+
+int rowWithId(const lookup::TitleList &list, qint64 id)
+{
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (list.idAt(row) == id) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+QString storedContent(const QVector<Row> &rows, const lookup::TitleList &list, int row)
+{
+    const qint64 id = list.idAt(row);
+    for (const Row &stored : rows) {
+        if (stored.id == id) {
+            return stored.content;
+        }
+    }
+    qFatal("a listed row the collection does not hold");
+}
+
+void clickRow(QTableView &grid, int row)
+{
+    const QModelIndex cell = grid.model()->index(row, 0);
+    grid.scrollTo(cell);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+    QCOMPARE(grid.currentIndex().row(), row);
 }
 
 QStringList listedTitles(const lookup::TitleList &list)

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class QTableView;
+class QWidget;
 struct sqlite3;
 
 namespace verdanth::lookup {
@@ -134,6 +136,17 @@ QString laidOut(const QString &stored);
 // character, ascending, each the stored character laid out (a line feed for a CR), and the
 // breaks added only before a 【, one for each.
 QString layoutFault(const QString &stored, const lookup::DetailLayout &layout);
+
+// The window `form`'s list searched for `keyword` as a user searches: a click into the search box,
+// which empties it, the keyword typed and 搜索 clicked.
+void searchFor(QWidget &form, const QString &keyword);
+// The row the list holds with 编号 `id`, or -1.
+int rowWithId(const lookup::TitleList &list, qint64 id);
+// The stored 内容 of the row listed at `row`, found in `rows`.
+QString storedContent(const QVector<Row> &rows, const lookup::TitleList &list, int row);
+// A click on the grid's row as a user clicks it, the row scrolled into view first; it is current
+// afterwards.
+void clickRow(QTableView &grid, int row);
 
 // The 编号 of every row the list holds, in ascending order.
 QVector<int> listedIds(const lookup::TitleList &list);

@@ -1,18 +1,28 @@
 // What Windows itself does with the window: the text the copy button puts on the Windows
-// clipboard has CR LF line breaks, as Windows programs expect of pasted text, and the Chinese
-// texts are drawn with a face that has their glyphs even where "宋体" is missing (Wine).
+// clipboard has CR LF line breaks, as Windows programs expect of pasted text, the Chinese
+// texts are drawn with a face that has their glyphs even where "宋体" is missing (Wine), and a
+// reader window opens framed by the system beside the main window, sizes its text and closes
+// with it.
 //
 // Runs on the windows platform, not the offscreen one: only there does a copy reach the
 // system's clipboard and a font come from the system's font database.
 #include "app/Unit1.h"
+#include "app/detailview.h"
+#include "app/readermenus.h"
+#include "app/readerwindow.h"
+#include "lookup/titlelist.h"
 #include "tests/support/testsupport.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScreen>
 #include <QTableView>
 #include <QTextLayout>
 #include <QtTest>
@@ -54,6 +64,7 @@ private Q_SLOTS:
     void chineseIsDrawn();
     void songFaceUnderEitherName_data();
     void songFaceUnderEitherName();
+    void readerWindowBesideTheMainOne();
 
 private:
     std::unique_ptr<test::PrivateRuntimeDir> m_dir;
@@ -169,6 +180,51 @@ void WindowsPlatformTest::songFaceUnderEitherName()
                                  families.contains(QStringLiteral("宋体")) ? QStringLiteral("宋体 and SimSun")
                                                                            : QStringLiteral("SimSun only"))));
     QCOMPARE(QFontInfo(widget->font()).pixelSize(), 13);
+}
+
+void WindowsPlatformTest::readerWindowBesideTheMainOne()
+{
+    auto *grid = m_form->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    // What Windows makes of the Menu key and of Shift+F10: a context menu from the keyboard.
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), grid->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(grid, &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->activeAction()->text(), app::openInNewWindowText());
+    QTest::keyClick(menu, Qt::Key_Return);
+    app::ReaderWindow *reader = nullptr;
+    QTRY_VERIFY((reader = qobject_cast<app::ReaderWindow *>(QApplication::activeWindow())) != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    QCOMPARE(reader->windowTitle(), m_form->titleList().titleAt(1));
+    // Framed by the system, inside the work area; beside the main window where there is room.
+    const QRect available = m_form->screen()->availableGeometry();
+    const QRect frame = reader->frameGeometry();
+    QVERIFY(frame.size() != reader->size());
+    QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                       .arg(frame.x())
+                                                       .arg(frame.y())
+                                                       .arg(frame.width())
+                                                       .arg(frame.height())
+                                                       .arg(available.width())
+                                                       .arg(available.height())));
+    if (frame.width() + m_form->frameGeometry().width() <= available.width()) {
+        QVERIFY(!frame.intersects(m_form->frameGeometry()));
+    }
+    // Its text enlarged by the keys, the detail box's left as it was.
+    QTest::keyClick(&reader->text(), Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(&reader->text(), Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(reader->text().textSize(), 130);
+    QCOMPARE(reader->text().textPixels(), 17);
+    QCOMPARE(m_form->findChild<app::DetailView *>(QStringLiteral("Memo_Info"))->textSize(), 100);
+
+    const QPointer<app::ReaderWindow> open(reader);
+    m_form->close();
+    QVERIFY(!reader->isVisible());
+    QTRY_VERIFY(open.isNull());
 }
 
 QTEST_MAIN(WindowsPlatformTest)
