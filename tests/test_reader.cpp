@@ -166,6 +166,7 @@ private Q_SLOTS:
     void keyboardMenuOpensTheCurrentRow();
     void detailMenuOpensWhatTheBoxShows();
     void detailMenuWaitsForAPrescription();
+    void detailMenuAfterAStepBack();
     void readerSizesCopiesAndCloses();
     void severalReadersSideBySide();
     void readersHoldTextNotTheConnection();
@@ -677,6 +678,29 @@ void ReaderTest::detailMenuOpensWhatTheBoxShows()
     QCOMPARE(shownIn(reader->text()), detail);
     QCOMPARE(reader->text().textSize(), 175);
     QCOMPARE(reader->text().textPixels(), lookup::scaledPixels(layoutPixels, 175));
+}
+
+// A prescription shown again by a step back is the one the detail box's item opens, name and all.
+void ReaderTest::detailMenuAfterAStepBack()
+{
+    search(QStringLiteral("阿胶"));
+    const int row = rowWithId(15);
+    const QString title = m_form->titleList().titleAt(row);
+    clickRow(row);
+    const Shown detail = shownIn(*m_box);
+    QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("Button_Refresh")), Qt::LeftButton);
+    clickRow(0);
+    QVERIFY(m_form->titleList().titleAt(0) != title);
+    QTest::keyClick(m_form->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+    test::handlePostedEvents();
+    QCOMPARE(shownIn(*m_box), detail);
+
+    rightClick(m_box->viewport(), m_box->viewport()->rect().center());
+    QVERIFY(openMenu() != nullptr);
+    app::ReaderWindow *reader = chooseFirstItem();
+    QVERIFY(reader != nullptr);
+    QCOMPARE(reader->windowTitle(), title);
+    QCOMPARE(shownIn(reader->text()), detail);
 }
 
 void ReaderTest::detailMenuWaitsForAPrescription()
