@@ -30,13 +30,6 @@ RecordIndicator::RecordIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, pa
     setFixedWidth(12);
 }
 
-QSize RecordIndicator::sizeHint() const
-{
-    // The width is fixed; the base class would measure the first and last hundred rows' headers
-    // for it after every reset and every move of the current record.
-    return {width(), defaultSectionSize()};
-}
-
 void RecordIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     // The base class leaves the painter clipped to nothing; keep our own state for the mark.

@@ -21,8 +21,6 @@ class RecordIndicator : public QHeaderView
 public:
     explicit RecordIndicator(QWidget *parent = nullptr);
 
-    QSize sizeHint() const override;
-
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 };

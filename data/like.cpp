@@ -56,8 +56,7 @@ bool sameFolded(char a, char b)
     return foldAscii(static_cast<unsigned char>(a)) == foldAscii(static_cast<unsigned char>(b));
 }
 
-// A pattern decoded once: letters folded, runs of % made one (they match the same), and the
-// number of characters a text needs at least, so most texts are turned down at a glance.
+// A pattern decoded once: letters folded, runs of % made one (they match the same).
 class Pattern
 {
 public:
@@ -79,7 +78,6 @@ public:
                 continue;
             }
             m_units.push_back(c);
-            m_required += c == anyRun ? 0 : 1;
         }
         // Every search the program runs is "%keyword%". Where text and keyword are both valid
         // UTF-8, the engine reads every character from its own bytes, so a byte search finds what
@@ -145,37 +143,29 @@ private:
 
     bool matchesByCharacter(std::string_view text) const
     {
-        // A character takes at least one byte.
-        if (text.size() < m_required) {
-            return false;
-        }
-        // The text is decoded only as far as the match needs to look.
-        thread_local std::vector<char32_t> decoded;
-        decoded.clear();
-        size_t at = 0;
-        const auto has = [&](size_t t) {
-            while (decoded.size() <= t && at < text.size()) {
-                decoded.push_back(foldAscii(readCodePoint(text, at)));
-            }
-            return t < decoded.size();
-        };
         // Greedy, going back only to the last %: every earlier % is covered by it. Time is
         // bounded by the product of the lengths, with no recursion however many % there are.
+        // Text positions are byte offsets; a character is decoded where it is compared.
         const size_t none = m_units.size();
         size_t p = 0, t = 0, star = none, mark = 0;
-        while (has(t)) {
+        while (t < text.size()) {
             if (p < m_units.size() && m_units[p] == anyRun) {
                 if (p + 1 == m_units.size()) {
                     return true; // a final % takes the rest
                 }
                 star = p++;
                 mark = t;
-            } else if (p < m_units.size() && (m_units[p] == anyOne || m_units[p] == decoded[t])) {
+                continue;
+            }
+            size_t next = t;
+            const char32_t c = foldAscii(readCodePoint(text, next));
+            if (p < m_units.size() && (m_units[p] == anyOne || m_units[p] == c)) {
                 ++p;
-                ++t;
+                t = next;
             } else if (star != none) {
                 p = star + 1;
-                t = ++mark;
+                readCodePoint(text, mark);
+                t = mark;
             } else {
                 return false;
             }
@@ -187,7 +177,6 @@ private:
     }
 
     std::vector<Unit> m_units;
-    size_t m_required = 0;
     bool m_never = false;
     std::optional<std::string> m_keyword;
     bool m_keywordFoldsCase = false;
