@@ -37,7 +37,10 @@ QString wellFormed(const QString &value)
 
 Database::Database(const QString &path)
 {
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+    // A connection is used by the thread that made it only, so it needs no lock of its own: with
+    // one, every step and every column read takes and releases it.
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         // The engine hands out a connection even when it fails, to carry the message.
         const QString message = m_db ? engineMessage(m_db) : QString::fromUtf8(sqlite3_errstr(rc));
