@@ -69,15 +69,8 @@ def main():
         return 2
     program_path = os.path.abspath(sys.argv[1])
 
-    def run():
-        session = desktop.Desktop("held-key-bench")
-        try:
-            if desktop.inside(session, __file__, "--inside", program_path, *sys.argv[2:]) != 0:
-                fail("the measurement failed (above)")
-        finally:
-            session.close()
-
-    return desktop.main_inside(run)
+    return desktop.outside("held-key-bench", "the measurement failed (above)", program_path, *sys.argv[2:],
+                           window_manager=False)
 
 
 if __name__ == "__main__":

@@ -511,6 +511,25 @@ def all_of(root, role):
     return pyatspi.findAllDescendants(root, lambda acc: acc is not None and acc.getRole() == role)
 
 
+def outside(name, what_failed, *arguments, window_manager=True, start=None, **desktop_options):
+    """The outer half of a test: a private desktop called `name` (with `desktop_options`), a window
+    manager unless told otherwise, whatever `start(session)` starts on it (it gives back more
+    arguments, or none), then this script again inside it with --inside and the arguments. Its exit
+    status; a failure inside is told as `what_failed`."""
+    def run():
+        session = Desktop(name, **desktop_options)
+        try:
+            if window_manager:
+                session.window_manager()
+            started = start(session) if start is not None else ()
+            if inside(session, sys.argv[0], "--inside", *arguments, *started) != 0:
+                fail(what_failed)
+        finally:
+            session.close()
+
+    return main_inside(run)
+
+
 def main_inside(body):
     """Runs body(), turning a Failure into its message and exit status 1."""
     try:

@@ -224,16 +224,9 @@ def main():
         return 2
     program_path = os.path.abspath(sys.argv[1])
 
-    def run():
-        session = desktop.Desktop("held-key", server_options=[
-            "-ardelay", str(REPEAT_DELAY_MS), "-arinterval", str(REPEAT_INTERVAL_MS)])
-        try:
-            if desktop.inside(session, __file__, "--inside", program_path) != 0:
-                fail("a held key on the longest keyword did not keep up (above)")
-        finally:
-            session.close()
-
-    return desktop.main_inside(run)
+    return desktop.outside("held-key", "a held key on the longest keyword did not keep up (above)", program_path,
+                           window_manager=False,
+                           server_options=["-ardelay", str(REPEAT_DELAY_MS), "-arinterval", str(REPEAT_INTERVAL_MS)])
 
 
 if __name__ == "__main__":

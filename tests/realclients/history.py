@@ -231,16 +231,7 @@ def main():
         return 2
     program_path = os.path.abspath(sys.argv[1])
 
-    def run():
-        session = desktop.Desktop("history")
-        try:
-            session.window_manager()
-            if desktop.inside(session, __file__, "--inside", program_path) != 0:
-                fail("going back and forward did not work as a user expects (above)")
-        finally:
-            session.close()
-
-    return desktop.main_inside(run)
+    return desktop.outside("history", "going back and forward did not work as a user expects (above)", program_path)
 
 
 if __name__ == "__main__":

@@ -208,17 +208,10 @@ def main():
         return 2
     method, program_path = sys.argv[1], os.path.abspath(sys.argv[2])
 
-    def run():
-        session = desktop.Desktop(f"history-{method}")
-        try:
-            session.window_manager()
-            (input_methods.start_ibus if method == "ibus" else input_methods.start_fcitx5)(session)
-            if desktop.inside(session, __file__, "--inside", method, program_path) != 0:
-                fail(f"going back and forward while {method} composes did not work as a user expects (above)")
-        finally:
-            session.close()
-
-    return desktop.main_inside(run)
+    return desktop.outside(
+        f"history-{method}", f"going back and forward while {method} composes did not work as a user expects (above)",
+        method, program_path,
+        start=lambda session: (input_methods.start_ibus if method == "ibus" else input_methods.start_fcitx5)(session) or ())
 
 
 if __name__ == "__main__":

@@ -144,18 +144,9 @@ def main():
         return 2
     program_path = os.path.abspath(sys.argv[1])
 
-    def run():
-        session = desktop.Desktop("history-orca")
-        try:
-            session.window_manager()
-            screen_reader.start_speech(session)
-            log = screen_reader.start_orca(session)
-            if desktop.inside(session, __file__, "--inside", program_path, log) != 0:
-                fail("going back and forward did not sound to a screen reader user as it should (above)")
-        finally:
-            session.close()
-
-    return desktop.main_inside(run)
+    return desktop.outside("history-orca",
+                           "going back and forward did not sound to a screen reader user as it should (above)",
+                           program_path, start=screen_reader.start_speaking)
 
 
 if __name__ == "__main__":

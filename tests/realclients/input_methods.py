@@ -303,17 +303,8 @@ def main():
         return 2
     method, program_path = sys.argv[1], os.path.abspath(sys.argv[2])
 
-    def run():
-        session = desktop.Desktop(method)
-        try:
-            session.window_manager()
-            (start_ibus if method == "ibus" else start_fcitx5)(session)
-            if desktop.inside(session, __file__, "--inside", method, program_path) != 0:
-                fail(f"typing through {method} did not work as a user expects (above)")
-        finally:
-            session.close()
-
-    return desktop.main_inside(run)
+    return desktop.outside(method, f"typing through {method} did not work as a user expects (above)", method, program_path,
+                           start=lambda session: (start_ibus if method == "ibus" else start_fcitx5)(session) or ())
 
 
 if __name__ == "__main__":

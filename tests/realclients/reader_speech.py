@@ -98,18 +98,8 @@ def main():
         return 2
     program_path = os.path.abspath(sys.argv[1])
 
-    def run():
-        session = desktop.Desktop("orca-reading", screen="1920x1080")
-        try:
-            session.window_manager()
-            screen_reader.start_speech(session)
-            log = screen_reader.start_orca(session)
-            if desktop.inside(session, __file__, "--inside", program_path, log) != 0:
-                fail("the reader window did not sound to a screen reader user as it should (above)")
-        finally:
-            session.close()
-
-    return desktop.main_inside(run)
+    return desktop.outside("orca-reading", "the reader window did not sound to a screen reader user as it should (above)",
+                           program_path, start=screen_reader.start_speaking, screen="1920x1080")
 
 
 if __name__ == "__main__":

@@ -287,16 +287,7 @@ def main():
         return 2
     program_path = os.path.abspath(sys.argv[1])
 
-    def run():
-        session = desktop.Desktop("reading", screen=SCREEN)
-        try:
-            session.window_manager()
-            if desktop.inside(session, __file__, "--inside", program_path) != 0:
-                fail("the program did not read as it should (above)")
-        finally:
-            session.close()
-
-    return desktop.main_inside(run)
+    return desktop.outside("reading", "the program did not read as it should (above)", program_path, screen=SCREEN)
 
 
 if __name__ == "__main__":

@@ -280,6 +280,12 @@ def check_search_heard(what, heard, status):
     note(f"{what}: Orca said {transcript}")
 
 
+def start_speaking(session):
+    """The speech server and Orca on the session; the argument the inside half reads Orca's log by."""
+    start_speech(session)
+    return (start_orca(session),)
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--orca":
         return run_orca(sys.argv[2])
@@ -290,18 +296,8 @@ def main():
         return 2
     program_path = os.path.abspath(sys.argv[1])
 
-    def run():
-        session = desktop.Desktop("orca")
-        try:
-            session.window_manager()
-            start_speech(session)
-            log = start_orca(session)
-            if desktop.inside(session, __file__, "--inside", program_path, log) != 0:
-                fail("the program did not sound to a screen reader user as it should (above)")
-        finally:
-            session.close()
-
-    return desktop.main_inside(run)
+    return desktop.outside("orca", "the program did not sound to a screen reader user as it should (above)",
+                           program_path, start=start_speaking)
 
 
 if __name__ == "__main__":
