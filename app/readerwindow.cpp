@@ -63,9 +63,10 @@ void ReaderWindow::placeFrame(const QRect &frame, const QMargins &margins)
 {
     m_frame = frame;
     m_framePending = true;
-    resize(frame.size().shrunkBy(margins));
-    // Set before the show, a position is the frame's.
-    move(frame.topLeft());
+    // The window exists already (its frame is asked for), and then a position given to it is the
+    // client's: on X11, where the frame is not yet known, move() would put the client where the
+    // frame belongs, and the frame a title bar higher.
+    setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), frame.size().shrunkBy(margins)));
     // X11 has the frame once the window manager has framed the window, before it is first exposed.
     windowHandle()->installEventFilter(this);
 }
