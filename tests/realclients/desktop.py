@@ -530,6 +530,27 @@ def outside(name, what_failed, *arguments, window_manager=True, start=None, **de
     return main_inside(run)
 
 
+def run_script(body, name, what_failed, **options):
+    """The command line of a script that drives PROGRAM on a private desktop. Given the program:
+    the outer half, outside() with `name`, `what_failed` and `options`. Given --inside and what the
+    outer half passes on: body(*those). Its exit status; for anything else 2, and the script's
+    usage line."""
+    if len(sys.argv) >= 2 and sys.argv[1] == "--inside":
+        return main_inside(lambda: body(*sys.argv[2:]))
+    if len(sys.argv) != 2:
+        return usage()
+    return outside(name, what_failed, os.path.abspath(sys.argv[1]), **options)
+
+
+def usage():
+    """Prints the usage line of the script's docstring, the one that starts with its name; 2."""
+    script = os.path.basename(sys.argv[0])
+    doc = sys.modules["__main__"].__doc__ or ""
+    lines = [line.strip() for line in doc.splitlines() if line.strip().startswith(script + " ")]
+    print(lines[0] if lines else doc.strip(), file=sys.stderr)
+    return 2
+
+
 def main_inside(body):
     """Runs body(), turning a Failure into its message and exit status 1."""
     try:

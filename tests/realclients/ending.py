@@ -356,8 +356,7 @@ def main():
     if len(sys.argv) == 6 and sys.argv[1] == "--inside-display":
         return desktop.main_inside(lambda: display_inside(sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]))
     if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
+        return desktop.usage()
     program_path = os.path.abspath(sys.argv[1])
 
     def run():

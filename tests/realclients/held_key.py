@@ -217,16 +217,9 @@ def inside(program_path):
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--inside":
-        return desktop.main_inside(lambda: inside(sys.argv[2]))
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    program_path = os.path.abspath(sys.argv[1])
-
-    return desktop.outside("held-key", "a held key on the longest keyword did not keep up (above)", program_path,
-                           window_manager=False,
-                           server_options=["-ardelay", str(REPEAT_DELAY_MS), "-arinterval", str(REPEAT_INTERVAL_MS)])
+    return desktop.run_script(inside, "held-key", "a held key on the longest keyword did not keep up (above)",
+                              window_manager=False,
+                              server_options=["-ardelay", str(REPEAT_DELAY_MS), "-arinterval", str(REPEAT_INTERVAL_MS)])
 
 
 if __name__ == "__main__":

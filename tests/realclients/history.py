@@ -224,14 +224,7 @@ def inside(program_path):
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--inside":
-        return desktop.main_inside(lambda: inside(sys.argv[2]))
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
-        return 2
-    program_path = os.path.abspath(sys.argv[1])
-
-    return desktop.outside("history", "going back and forward did not work as a user expects (above)", program_path)
+    return desktop.run_script(inside, "history", "going back and forward did not work as a user expects (above)")
 
 
 if __name__ == "__main__":

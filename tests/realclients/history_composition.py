@@ -204,8 +204,7 @@ def main():
     if len(sys.argv) >= 2 and sys.argv[1] == "--inside":
         return desktop.main_inside(lambda: inside(sys.argv[2], sys.argv[3]))
     if len(sys.argv) != 3 or sys.argv[1] not in input_methods.QT_MODULES:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
-        return 2
+        return desktop.usage()
     method, program_path = sys.argv[1], os.path.abspath(sys.argv[2])
 
     return desktop.outside(

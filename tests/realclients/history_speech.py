@@ -137,16 +137,9 @@ def inside(program_path, log):
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
-        return desktop.main_inside(lambda: inside(sys.argv[2], sys.argv[3]))
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
-        return 2
-    program_path = os.path.abspath(sys.argv[1])
-
-    return desktop.outside("history-orca",
-                           "going back and forward did not sound to a screen reader user as it should (above)",
-                           program_path, start=screen_reader.start_speaking)
+    return desktop.run_script(inside, "history-orca",
+                              "going back and forward did not sound to a screen reader user as it should (above)",
+                              start=screen_reader.start_speaking)
 
 
 if __name__ == "__main__":

@@ -27,7 +27,6 @@ import os
 import sqlite3
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
@@ -299,8 +298,7 @@ def main():
     if len(sys.argv) >= 2 and sys.argv[1] == "--inside":
         return desktop.main_inside(lambda: inside(sys.argv[2], sys.argv[3]))
     if len(sys.argv) != 3 or sys.argv[1] not in QT_MODULES:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
-        return 2
+        return desktop.usage()
     method, program_path = sys.argv[1], os.path.abspath(sys.argv[2])
 
     return desktop.outside(method, f"typing through {method} did not work as a user expects (above)", method, program_path,

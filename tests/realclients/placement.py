@@ -198,8 +198,7 @@ def try_scale(session, screen, area, program_path, scale, fits):
 
 def main():
     if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
-        return 2
+        return desktop.usage()
     program_path = os.path.abspath(sys.argv[1])
 
     def run():

@@ -23,7 +23,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 import screen_reader  # noqa: E402
-from desktop import fail, note, settle, wait_for  # noqa: E402
+from desktop import fail, note, settle  # noqa: E402
 
 MENU_ITEM = "在新窗口中打开"
 
@@ -91,15 +91,9 @@ def inside(program_path, log):
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
-        return desktop.main_inside(lambda: inside(sys.argv[2], sys.argv[3]))
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
-        return 2
-    program_path = os.path.abspath(sys.argv[1])
-
-    return desktop.outside("orca-reading", "the reader window did not sound to a screen reader user as it should (above)",
-                           program_path, start=screen_reader.start_speaking, screen="1920x1080")
+    return desktop.run_script(inside, "orca-reading",
+                              "the reader window did not sound to a screen reader user as it should (above)",
+                              start=screen_reader.start_speaking, screen="1920x1080")
 
 
 if __name__ == "__main__":

@@ -280,14 +280,7 @@ def inside(program_path):
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--inside":
-        return desktop.main_inside(lambda: inside(sys.argv[2]))
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
-        return 2
-    program_path = os.path.abspath(sys.argv[1])
-
-    return desktop.outside("reading", "the program did not read as it should (above)", program_path, screen=SCREEN)
+    return desktop.run_script(inside, "reading", "the program did not read as it should (above)", screen=SCREEN)
 
 
 if __name__ == "__main__":

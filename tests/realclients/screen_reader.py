@@ -25,7 +25,6 @@ import shutil
 import sqlite3
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
@@ -289,15 +288,8 @@ def start_speaking(session):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--orca":
         return run_orca(sys.argv[2])
-    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
-        return desktop.main_inside(lambda: inside(sys.argv[2], sys.argv[3]))
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
-        return 2
-    program_path = os.path.abspath(sys.argv[1])
-
-    return desktop.outside("orca", "the program did not sound to a screen reader user as it should (above)",
-                           program_path, start=start_speaking)
+    return desktop.run_script(inside, "orca", "the program did not sound to a screen reader user as it should (above)",
+                              start=start_speaking)
 
 
 if __name__ == "__main__":
