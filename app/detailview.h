@@ -25,7 +25,6 @@ public:
 
     // An empty keyword marks nothing.
     void showPrescription(const lookup::Prescription &prescription);
-    void showPrescription(const QString &content, const QString &keyword) { showPrescription({{}, content, keyword}); }
     // The prescription shown last, as it was read, whatever the user has typed into the box since.
     const lookup::Prescription &prescription() const { return m_prescription; }
     bool hasPrescription() const { return m_hasPrescription; }

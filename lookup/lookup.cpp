@@ -131,22 +131,14 @@ void Lookup::listWholeTable()
     open(wholeTableStatement());
 }
 
-QString Lookup::content(int row)
+Prescription Lookup::prescription(int row)
 {
     if (row < 0 || row >= m_titles->rowCount()) {
         return {};
     }
     data::Statement statement(database(), contentStatement());
     statement.bind(":id", m_titles->idAt(row));
-    return statement.step() ? statement.text(0) : QString();
-}
-
-Prescription Lookup::prescription(int row)
-{
-    if (row < 0 || row >= m_titles->rowCount()) {
-        return {};
-    }
-    return {m_titles->titleAt(row), content(row), m_activeKeyword};
+    return {m_titles->titleAt(row), statement.step() ? statement.text(0) : QString(), m_activeKeyword};
 }
 
 QStringList Lookup::suggest(const QString &typed)

@@ -50,9 +50,8 @@ public:
     int search(const QString &keyword);
     // The whole table, listed after a fruitless search.
     void listWholeTable();
-    // The 内容 of the listed row, read from the working copy; empty for no row.
-    QString content(int row);
-    // The listed row's 标题 and 内容 with the active keyword; empty for no row.
+    // The listed row's 标题, and its 内容 read from the working copy, with the active keyword;
+    // empty for no row.
     Prescription prescription(int row);
     // The keyword behind the rows listed now, which the detail view marks; empty while the whole
     // table is listed.

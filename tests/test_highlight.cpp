@@ -330,7 +330,7 @@ void HighlightTest::showingMarksTheShownText()
 {
     app::DetailView box;
     const QString stored = QStringLiteral("阿胶方【组成】阿胶");
-    box.showPrescription(stored, QStringLiteral("阿胶"));
+    box.showPrescription({{}, stored, QStringLiteral("阿胶")});
     QCOMPARE(box.toPlainText(), test::laidOut(stored));
     QStringList marks;
     for (const QTextEdit::ExtraSelection &mark : box.extraSelections()) {
@@ -340,10 +340,10 @@ void HighlightTest::showingMarksTheShownText()
     QCOMPARE(marks, QStringList({QStringLiteral("阿胶"), QStringLiteral("阿胶")}));
     QCOMPARE(box.extraSelections().at(1).cursor.selectionStart(), 8);
 
-    box.showPrescription(QStringLiteral("短"), QStringLiteral("阿胶"));
+    box.showPrescription({{}, QStringLiteral("短"), QStringLiteral("阿胶")});
     QCOMPARE(box.toPlainText(), QStringLiteral("短"));
     QVERIFY(box.extraSelections().isEmpty());
-    box.showPrescription(stored, QString());
+    box.showPrescription({{}, stored, {}});
     QCOMPARE(box.toPlainText(), test::laidOut(stored));
     QVERIFY(box.extraSelections().isEmpty());
 }

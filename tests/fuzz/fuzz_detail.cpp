@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const QString keyword = content.left(2);
-    box->showPrescription(content, keyword);
+    box->showPrescription({{}, content, keyword});
     if (box->toPlainText() != asShown(layout.text)) {
         fuzz::fail("detail box", content);
     }

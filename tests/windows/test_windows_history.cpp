@@ -92,7 +92,6 @@ private Q_SLOTS:
 
 private:
     Shown shown() const;
-    void clickRow(int row);
     void go(int direction, Way way);
 
     std::unique_ptr<test::PrivateRuntimeDir> m_dir;
@@ -133,14 +132,6 @@ Shown WindowsHistoryTest::shown() const
     return {m_form->statusLine(), m_keyword->text(), m_grid->currentIndex().row(), m_detail->toPlainText()};
 }
 
-void WindowsHistoryTest::clickRow(int row)
-{
-    const QModelIndex cell = m_grid->model()->index(row, 0);
-    QVERIFY(cell.isValid());
-    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->visualRect(cell).center());
-    QCOMPARE(m_grid->currentIndex().row(), row);
-}
-
 void WindowsHistoryTest::go(int direction, Way way)
 {
     if (way == Way::Keys) {
@@ -164,11 +155,11 @@ void WindowsHistoryTest::backAndForward()
     QFETCH(Way, way);
     m_keyword->setText(QStringLiteral("补"));
     QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("Button_Search")), Qt::LeftButton);
-    clickRow(1);
+    test::clickRow(*m_grid, 1);
     const Shown first = shown();
     QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("Button_Refresh")), Qt::LeftButton);
     m_keyword->setText(QStringLiteral("typed since"));
-    clickRow(3);
+    test::clickRow(*m_grid, 3);
     const Shown second = shown();
     QVERIFY(!(first == second));
     m_keyword->setFocus();
