@@ -14,6 +14,12 @@ namespace {
 // One notch of an ordinary mouse wheel.
 constexpr int wheelNotch = 120;
 
+// A style sheet may give a font in points: then its pixel size is the one it is drawn at.
+int pixelsOf(const QFont &font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
 } // namespace
 
 SizedTextEdit::SizedTextEdit(QWidget *parent) : QPlainTextEdit(parent)
@@ -37,13 +43,7 @@ void SizedTextEdit::setTextSize(int percent)
 
 int SizedTextEdit::textPixels() const
 {
-    const QFont font = document()->defaultFont();
-    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-}
-
-int SizedTextEdit::fontPixels() const
-{
-    return font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
+    return pixelsOf(document()->defaultFont());
 }
 
 void SizedTextEdit::applyTextSize()
@@ -52,7 +52,7 @@ void SizedTextEdit::applyTextSize()
     // zoom works in points, which a pixel-sized font does not have.
     QFont font = this->font();
     if (m_textSize != lookup::normalTextSize) {
-        font.setPixelSize(lookup::scaledPixels(fontPixels(), m_textSize));
+        font.setPixelSize(lookup::scaledPixels(pixelsOf(font), m_textSize));
     }
     document()->setDefaultFont(font);
 }

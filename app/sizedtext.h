@@ -37,7 +37,6 @@ private:
     int sizeForKey(const QKeyEvent &event) const;
     // Whether the wheel event was a Ctrl+wheel, and so taken for the size.
     bool sizeByWheel(QWheelEvent &event);
-    int fontPixels() const;
     void applyTextSize();
 
     int m_textSize = lookup::normalTextSize;
